@@ -1,0 +1,59 @@
+#include "app/base64.h"
+
+#include <array>
+
+namespace wirepeek {
+
+namespace {
+
+constexpr std::int8_t kWhitespace = -2;
+constexpr std::int8_t kPad = -3;
+constexpr std::int8_t kInvalid = -1;
+
+constexpr std::array<std::int8_t, 256> kValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(kInvalid);
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  }
+  for (const char c : {'\t', '\n', '\r', ' '}) values[static_cast<unsigned char>(c)] = kWhitespace;
+  values['='] = kPad;
+  return values;
+}();
+
+}  // namespace
+
+Base64DecodeResult DecodeBase64(std::span<const std::uint8_t> input, std::span<std::uint8_t> destination) {
+  constexpr Base64DecodeResult kInvalidData{OperationStatus::InvalidData, 0};
+  std::uint32_t group = 0;  // the group's sextets so far, first in the high bits
+  int characters = 0;       // characters of the group so far, pads included
+  int pads = 0;
+  bool closed = false;  // a group that ended in "=" has been read
+  std::size_t written = 0;
+
+  for (const std::uint8_t byte : input) {
+    const std::int8_t value = kValues[byte];
+    if (value == kWhitespace) continue;
+    if (value == kInvalid || closed) return kInvalidData;
+    if (value == kPad) {
+      if (characters < 2) return kInvalidData;
+      ++pads;
+      group <<= 6;
+    } else {
+      if (pads > 0) return kInvalidData;
+      group = (group << 6) | static_cast<std::uint32_t>(value);
+    }
+    if (++characters < 4) continue;
+
+    const int bytes = 3 - pads;
+    for (int i = 0; i < bytes; ++i) destination[written++] = static_cast<std::uint8_t>(group >> (16 - 8 * i));
+    closed = pads > 0;
+    group = 0;
+    characters = 0;
+  }
+  if (characters != 0) return kInvalidData;
+  return {OperationStatus::Done, written};
+}
+
+}  // namespace wirepeek

@@ -1,0 +1,34 @@
+#include "app/rtt_date.h"
+
+#include <string>
+
+namespace wirepeek::RttDate {
+
+namespace {
+
+std::int64_t TruncateToInt64(double quotient) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (!(quotient >= -kTwoTo63 && quotient < kTwoTo63)) return INT64_MIN;
+  return static_cast<std::int64_t>(quotient);
+}
+
+}  // namespace
+
+ArgumentOutOfRangeException::ArgumentOutOfRangeException()
+    : Exception("Valid values are between " + std::to_string(kMinMilliseconds) + " and " +
+                std::to_string(kMaxMilliseconds) + ", inclusive. (Parameter 'milliseconds')") {}
+
+std::int64_t MillisecondsFromFloat64(double microseconds) { return TruncateToInt64(microseconds / 1000.0); }
+
+std::int64_t MillisecondsFromInt64(std::int64_t microseconds) { return microseconds / 1000; }
+
+std::int64_t MillisecondsFromFloat32(float microseconds) {
+  const float quotient = microseconds / 1000.0F;
+  return TruncateToInt64(quotient);
+}
+
+void CheckRange(std::int64_t milliseconds) {
+  if (milliseconds < kMinMilliseconds || milliseconds > kMaxMilliseconds) throw ArgumentOutOfRangeException();
+}
+
+}  // namespace wirepeek::RttDate

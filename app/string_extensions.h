@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "msgpack/decode_result.h"
+
+namespace wirepeek {
+
+// Byte and text helpers. Bytes and characters map one to one: character k
+// has the code of byte k. No UTF-8 decoding happens anywhere.
+struct StringExtensions {
+  // Stores the low byte of each character; false, writing nothing, when the
+  // destination is shorter than the text.
+  static bool ToSpan(std::u16string_view text, std::span<std::uint8_t> destination);
+  static void Write(Bytes bytes, Console& writer);
+  static void Write(Bytes bytes, std::string& builder);
+};
+
+}  // namespace wirepeek

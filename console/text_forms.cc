@@ -1,0 +1,167 @@
+#include "console/text_forms.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace wirepeek::TextForms {
+
+namespace {
+
+char* Copy(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* TwoDigits(char* out, std::uint64_t value) {
+  *out++ = static_cast<char>('0' + value / 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
+
+char* Unsigned(char* out, std::uint64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
+
+// Lays out the shortest digits d1..dn of |value| = 0.d1..dn * 10^s.
+template <typename Float>
+char* FormatFloat(char* out, Float value, int threshold) {
+  if (std::isnan(value)) return Copy(out, "NaN");
+  if (std::isinf(value)) return Copy(out, value > 0 ? "Infinity" : "-Infinity");
+  if (std::signbit(value)) *out++ = '-';
+  value = std::fabs(value);
+  if (value == 0) {
+    *out++ = '0';
+    return out;
+  }
+  char scientific[kMaxLength];
+  const char* end =
+      std::to_chars(scientific, scientific + kMaxLength, value, std::chars_format::scientific).ptr;
+  char digits[kMaxLength];
+  int n = 0;
+  const char* p = scientific;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits[n++] = *p;
+  }
+  int exponent = 0;
+  std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
+  const int s = exponent + 1;
+
+  if (s > std::max(n, threshold) || s < -3) {
+    *out++ = digits[0];
+    if (n > 1) {
+      *out++ = '.';
+      out = Copy(out, std::string_view(digits + 1, static_cast<std::size_t>(n - 1)));
+    }
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) *out++ = '0';
+    return Unsigned(out, static_cast<std::uint64_t>(magnitude));
+  }
+  if (s > 0) {
+    for (int i = 0; i < s; ++i) *out++ = i < n ? digits[i] : '0';
+    if (n > s) {
+      *out++ = '.';
+      out = Copy(out, std::string_view(digits + s, static_cast<std::size_t>(n - s)));
+    }
+    return out;
+  }
+  *out++ = '0';
+  *out++ = '.';
+  out = std::fill_n(out, -s, '0');
+  return Copy(out, std::string_view(digits, static_cast<std::size_t>(n)));
+}
+
+// Days since 1970-01-01 to a proleptic Gregorian date.
+struct CivilDate {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+CivilDate CivilFromDays(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+  return {year, month, day};
+}
+
+}  // namespace
+
+char* FormatInt64(char* out, std::int64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
+
+char* FormatDouble(char* out, double value) { return FormatFloat(out, value, 17); }
+
+char* FormatSingle(char* out, float value) { return FormatFloat(out, value, 9); }
+
+char* FormatDuration(char* out, std::int64_t ticks) {
+  constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+  // Through unsigned arithmetic, so that the smallest count has a magnitude.
+  std::uint64_t magnitude = static_cast<std::uint64_t>(ticks);
+  if (ticks < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  const std::uint64_t fraction = magnitude % kTicksPerSecond;
+  const std::uint64_t seconds = magnitude / kTicksPerSecond;
+  const std::uint64_t days = seconds / 86400;
+  if (days != 0) {
+    out = Unsigned(out, days);
+    *out++ = '.';
+  }
+  out = TwoDigits(out, seconds / 3600 % 24);
+  *out++ = ':';
+  out = TwoDigits(out, seconds / 60 % 60);
+  *out++ = ':';
+  out = TwoDigits(out, seconds % 60);
+  if (fraction != 0) {
+    *out++ = '.';
+    char digits[8];
+    std::to_chars(digits, digits + 8, fraction + kTicksPerSecond);
+    out = Copy(out, std::string_view(digits + 1, 7));
+  }
+  return out;
+}
+
+char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds) {
+  constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
+  std::int64_t days = unixMilliseconds / kMillisecondsPerDay;
+  std::int64_t milliseconds = unixMilliseconds % kMillisecondsPerDay;
+  if (milliseconds < 0) {
+    milliseconds += kMillisecondsPerDay;
+    --days;
+  }
+  const CivilDate date = CivilFromDays(days);
+  const auto seconds = static_cast<std::uint64_t>(milliseconds / 1000);
+  out = TwoDigits(out, date.month);
+  *out++ = '/';
+  out = TwoDigits(out, date.day);
+  *out++ = '/';
+  const auto year = static_cast<std::uint64_t>(date.year);
+  out = TwoDigits(out, year / 100);
+  out = TwoDigits(out, year % 100);
+  *out++ = ' ';
+  out = TwoDigits(out, seconds / 3600);
+  *out++ = ':';
+  out = TwoDigits(out, seconds / 60 % 60);
+  *out++ = ':';
+  out = TwoDigits(out, seconds % 60);
+  return Copy(out, " +00:00");
+}
+
+char* FormatHex(char* out, Bytes bytes) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (const std::uint8_t byte : bytes) {
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0x0f];
+  }
+  return out;
+}
+
+}  // namespace wirepeek::TextForms

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace wirepeek {
+
+// The outcome of every token decoder.
+enum class DecodeResult : std::uint8_t {
+  Decoded,         // the whole token was there; value and token size are valid
+  CodeMismatch,    // the decoder does not accept this code
+  BufferEmpty,     // no byte at all
+  BufferTooShort,  // the code is accepted but its fixed payload is cut off
+};
+
+using Bytes = std::span<const std::uint8_t>;
+
+}  // namespace wirepeek
