@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/recording_console.h"
+
+namespace wirepeek::testing {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+// Standard Base64 with padding, for building packets from bytes.
+std::string EncodeBase64(const ByteVector& bytes);
+
+// Runs the program on one argument and records what it prints.
+RecordingConsole RunWithArgument(std::string_view argument);
+// Runs the program on the Base64 text of `frame`.
+RecordingConsole RunFrame(const ByteVector& frame);
+
+}  // namespace wirepeek::testing
