@@ -7,3 +7,4 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --workflow --preset default
 cmake --workflow --preset sanitize
+tools/check-package.sh
