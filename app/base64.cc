@@ -32,8 +32,25 @@ Base64DecodeResult DecodeBase64(std::span<const std::uint8_t> input, std::span<s
   bool closed = false;  // a group that ended in "=" has been read
   std::size_t written = 0;
 
-  for (const std::uint8_t byte : input) {
-    const std::int8_t value = kValues[byte];
+  std::size_t next = 0;
+  while (next < input.size()) {
+    // Whole groups of four alphabet characters, the usual case, in one step.
+    if (characters == 0 && !closed) {
+      for (; input.size() - next >= 4; next += 4) {
+        const std::int32_t a = kValues[input[next]];
+        const std::int32_t b = kValues[input[next + 1]];
+        const std::int32_t c = kValues[input[next + 2]];
+        const std::int32_t d = kValues[input[next + 3]];
+        if ((a | b | c | d) < 0) break;  // whitespace, a pad or an invalid character
+        const auto whole = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        destination[written] = static_cast<std::uint8_t>(whole >> 16);
+        destination[written + 1] = static_cast<std::uint8_t>(whole >> 8);
+        destination[written + 2] = static_cast<std::uint8_t>(whole);
+        written += 3;
+      }
+      if (next == input.size()) break;
+    }
+    const std::int8_t value = kValues[input[next++]];
     if (value == kWhitespace) continue;
     if (value == kInvalid || closed) return kInvalidData;
     if (value == kPad) {

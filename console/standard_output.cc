@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,18 @@ constexpr std::array<EncodedCharacter, 256> BuildEncoding(bool terminal) {
 constexpr std::array<EncodedCharacter, 256> kFileEncoding = BuildEncoding(false);
 constexpr std::array<EncodedCharacter, 256> kTerminalEncoding = BuildEncoding(true);
 
+// The length of the leading run of characters below 0x80, eight at a time.
+std::size_t AsciiPrefix(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t length = 0;
+  for (std::uint64_t word; text.size() - length >= sizeof word; length += sizeof word) {
+    std::memcpy(&word, text.data() + length, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (length < text.size() && static_cast<unsigned char>(text[length]) < 0x80) ++length;
+  return length;
+}
+
 // SGR foreground sequences, by console colour number.
 constexpr std::array<std::string_view, 16> kColorSequences = {
     "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m",
@@ -62,16 +75,34 @@ StandardOutput::StandardOutput(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {
 void StandardOutput::Write(std::string_view text) {
   if (text.empty()) return;
   SendColor();
-  const std::array<EncodedCharacter, 256>& encoding = terminal_ ? kTerminalEncoding : kFileEncoding;
-  for (const char character : text) {
-    const EncodedCharacter& encoded = encoding[static_cast<unsigned char>(character)];
-    if (used_ + encoded.bytes.size() <= kBufferSize) {
-      std::memcpy(buffer_ + used_, encoded.bytes.data(), encoded.bytes.size());
-      used_ += encoded.length;
-    } else {
+  if (!terminal_) {
+    // Off a terminal, characters below 0x80 are their own UTF-8: runs of
+    // them are copied whole, and only the others are encoded one by one.
+    while (!text.empty()) {
+      const std::size_t ascii = AsciiPrefix(text);
+      Put(text.data(), ascii);
+      text.remove_prefix(ascii);
+      if (text.empty()) return;
+      const EncodedCharacter& encoded = kFileEncoding[static_cast<unsigned char>(text.front())];
       Put(encoded.bytes.data(), encoded.length);
+      text.remove_prefix(1);
+    }
+    return;
+  }
+  // A local count, which the stores into the buffer cannot alias.
+  std::size_t used = used_;
+  for (const char character : text) {
+    const EncodedCharacter& encoded = kTerminalEncoding[static_cast<unsigned char>(character)];
+    if (used + encoded.bytes.size() <= kBufferSize) {
+      std::memcpy(buffer_ + used, encoded.bytes.data(), encoded.bytes.size());
+      used += encoded.length;
+    } else {
+      used_ = used;
+      Put(encoded.bytes.data(), encoded.length);
+      used = used_;
     }
   }
+  used_ = used;
 }
 
 void StandardOutput::WriteLine() { Put("\r\n", 2); }
