@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Writes the seed corpora: small frames for the decoder, their Base64 text
+# (and a few broken texts) for the front end, and value records for the
+# text forms. Run it again after changing a seed; the files are committed.
+set -euo pipefail
+cd "$(dirname "$0")"
+../tools/install-deps.sh xxd
+
+rm -rf corpus
+mkdir -p corpus/decoder corpus/front_end corpus/text_forms
+
+# frame NAME HEX: one decoder seed and its Base64 form for the front end.
+frame() {
+  echo -n "$2" | xxd -r -p >"corpus/decoder/$1"
+  base64 -w0 "corpus/decoder/$1" >"corpus/front_end/$1"
+}
+frame bool '940500c3'
+frame bool_false_negative_topic '94d0fb00c2'
+frame float64 '94050001cb3ff8000000000000'
+frame float64_nan '94050001cb7ff8000000000001'
+frame int_min '94050002d38000000000000000'
+frame int_uint64 '94050002cfffffffffffffffff'
+frame float32 '94050003ca3dcccccd'
+frame str_latin1 '94050004a34ae920'
+frame str8_empty '94050004d900'
+frame str_nil '94050004c0'
+frame raw_int '94050005c40107'
+frame raw_nested '94050005c4139501a2616281a16bc090cb4004000000000000'
+frame raw_bin_ext '94050005c40f94c40301abffc70205010293c3c2c0'
+frame raw_str_value '94050005a3616263'
+frame raw_nil '94050005c0'
+frame raw_empty '94050005c400'
+frame bool_array '94050010' # followed by the array below
+printf '\x93\xc3\xc2\xc0' >>corpus/decoder/bool_array
+base64 -w0 corpus/decoder/bool_array >corpus/front_end/bool_array
+frame float64_array_map '94050011' # a map under an array code prints as well
+printf '\x82\xa1a\xcb\x3f\xf8\0\0\0\0\0\0\xa1b\x01' >>corpus/decoder/float64_array_map
+base64 -w0 corpus/decoder/float64_array_map >corpus/front_end/float64_array_map
+frame int_array '940500129301d1ff00ff'
+frame float32_array_int '9405001307'
+frame str_array_bad_key '940500148101c0'
+frame deep_arrays '9405001091919191919191919191919100'
+frame deep_maps '9405001081a16181a16281a163c0'
+frame map16_array32 '94050010de0001a16bdd0000000100'
+frame rtt_request_int '94ff0002d300060a2418202240'
+frame rtt_response_float32 '94ff2a03ca58c14483'
+frame rtt_response_float64 '94ffcf800000000000000001cb4318000000000000'
+frame rtt_date_too_late '94ff0002d30384440ccc736000'
+frame rtt_bool '94ff0000c2'
+frame rtt_str '94ff0004a3616263'
+frame rtt_raw '94ff2a05c40107'
+frame rtt_int_array '94ff001290'
+frame invalid_type '94050006c0'
+frame invalid_type_255 '940500ccffc0'
+frame two_messages '940500c3940601c2'
+frame short_array '930500c3'
+frame not_an_array '05'
+frame never_used_code 'c1'
+frame truncated_header '94cd00'
+frame timestamp_overflow '9405d0ff00c3'
+frame topic_overflow '94cf800000000000000000c3'
+
+# Front end only: text that is not plain Base64.
+printf '' >corpus/front_end/empty
+printf ' lAUA\tAMM=\r\n' >corpus/front_end/whitespace
+printf 'lAUAAM==' >corpus/front_end/bad_padding
+printf 'lAUAA' >corpus/front_end/unfinished_group
+printf 'lA=UAAMM' >corpus/front_end/padding_inside
+printf 'lAUA\xc3\xa9MM' >corpus/front_end/non_ascii
+printf 'lAUA\xed\xa0\x80\xff' >corpus/front_end/invalid_utf8
+
+# Text forms: a float64, a float32, a tick count and a date, little-endian.
+record() { echo -n "$2" | xxd -r -p >"corpus/text_forms/$1"; }
+record switch_points '0080e03779c3414320bcbe4c000000000000008000d82c1283380000'
+record first_beyond '00a0d88557347643286b6e4effffffffffffff7f0000000000000000'
+record rounding '343333333333d33fabaaaa3e2a00000000000000ffb34ce4fa1e0100'
+record extremes 'ffffffffffffef7fffff7f7f00c0692ac9000000ffd72c1283380000'
+record smallest '0100000000000000a379eb4cffffffffffffffff7b4012e20e3a0000'
+record small_plain '2d431cebe2361a3f17b7d138393000000000000000b8d3ac60390000'
+record small_scientific 'f168e388b5f8e43eacc527370068c4610800000000e805f081360000'
+record signed_zero_nan '00000000000000800000c07f8096980000000000ffe3c76e3f3c0000'
+record infinity_negative '000000000000f0ff000070c2ff3f96d536ffffffff6366f192380000'
