@@ -7,4 +7,6 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --workflow --preset default
 cmake --workflow --preset sanitize
+# About a minute of fuzzing per target, the targets side by side; any finding fails.
+fuzz/run-all.sh 60
 tools/check-package.sh
