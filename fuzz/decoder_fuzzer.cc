@@ -8,7 +8,7 @@
 #include "msgpack/message_pack_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  wirepeek::fuzz::DiscardingConsole console;
+  wirepeek::fuzz::DiscardingConsole console(size);
   wirepeek::MessagePackReader reader(wirepeek::Bytes(data, size));
   try {
     wirepeek::Program(console).readBytes(reader);
