@@ -50,6 +50,37 @@ constexpr std::array<EncodedCharacter, 256> BuildEncoding(bool terminal) {
 constexpr std::array<EncodedCharacter, 256> kFileEncoding = BuildEncoding(false);
 constexpr std::array<EncodedCharacter, 256> kTerminalEncoding = BuildEncoding(true);
 
+// Pieces up to this length are copied byte by byte, longer ones in runs.
+constexpr std::size_t kShortPiece = 32;
+
+// Copies `text` to `out` and tells whether it was all below 0x80; a word at
+// a time, since the pieces are mostly a few characters long.
+bool CopyIfAscii(std::string_view text, char* out) {
+  const char* in = text.data();
+  std::size_t left = text.size();
+  std::uint64_t bits = 0;
+  for (; left >= 8; left -= 8, in += 8, out += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    std::memcpy(out, &word, 8);
+    bits |= word;
+  }
+  if (left >= 4) {
+    std::uint32_t word;
+    std::memcpy(&word, in, 4);
+    std::memcpy(out, &word, 4);
+    bits |= word;
+    left -= 4;
+    in += 4;
+    out += 4;
+  }
+  for (; left > 0; --left) {
+    *out++ = *in;
+    bits |= static_cast<unsigned char>(*in++);
+  }
+  return (bits & 0x8080808080808080) == 0;
+}
+
 // The length of the leading run of characters below 0x80, eight at a time.
 std::size_t AsciiPrefix(std::string_view text) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -75,9 +106,21 @@ StandardOutput::StandardOutput(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {
 void StandardOutput::Write(std::string_view text) {
   if (text.empty()) return;
   SendColor();
+  // Off a terminal, characters below 0x80 are their own UTF-8. A short
+  // piece, the usual case, is copied first and checked after: only one with
+  // another character is written again, over the same place, the long way.
+  if (!terminal_ && text.size() <= kShortPiece && text.size() < kBufferSize - used_) {
+    if (CopyIfAscii(text, buffer_ + used_)) {
+      used_ += text.size();
+      return;
+    }
+  }
+  WriteEncoded(text);
+}
+
+void StandardOutput::WriteEncoded(std::string_view text) {
   if (!terminal_) {
-    // Off a terminal, characters below 0x80 are their own UTF-8: runs of
-    // them are copied whole, and only the others are encoded one by one.
+    // Runs of ASCII are copied whole, and only the others are encoded one by one.
     while (!text.empty()) {
       const std::size_t ascii = AsciiPrefix(text);
       Put(text.data(), ascii);
@@ -105,7 +148,15 @@ void StandardOutput::Write(std::string_view text) {
   used_ = used;
 }
 
-void StandardOutput::WriteLine() { Put("\r\n", 2); }
+void StandardOutput::WriteLine() {
+  if (used_ + 2 < kBufferSize) {
+    buffer_[used_] = '\r';
+    buffer_[used_ + 1] = '\n';
+    used_ += 2;
+    return;
+  }
+  Put("\r\n", 2);
+}
 
 // Colour changes without text between them collapse into the last one.
 void StandardOutput::SendColor() {

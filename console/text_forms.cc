@@ -1,6 +1,7 @@
 #include "console/text_forms.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,10 +15,20 @@ char* Copy(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// "00" to "99", so that a pair of digits is one copy.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// `value` is below 100.
 char* TwoDigits(char* out, std::uint64_t value) {
-  *out++ = static_cast<char>('0' + value / 10);
-  *out++ = static_cast<char>('0' + value % 10);
-  return out;
+  std::memcpy(out, &kDigitPairs[2 * value], 2);
+  return out + 2;
 }
 
 char* Unsigned(char* out, std::uint64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
@@ -36,14 +47,20 @@ char* FormatFloat(char* out, Float value, int threshold) {
   char scientific[kMaxLength];
   const char* end =
       std::to_chars(scientific, scientific + kMaxLength, value, std::chars_format::scientific).ptr;
+  // d[.ddd]e+XX: the digits are the first character and those after ".".
+  const char* p =
+      static_cast<const char*>(std::memchr(scientific, 'e', static_cast<std::size_t>(end - scientific)));
   char digits[kMaxLength];
-  int n = 0;
-  const char* p = scientific;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') digits[n++] = *p;
+  digits[0] = scientific[0];
+  int n = 1;
+  if (p - scientific > 1) {
+    n = static_cast<int>(p - scientific) - 1;
+    std::memcpy(digits + 1, scientific + 2, static_cast<std::size_t>(n - 1));
   }
+  // The exponent after "e" always has a sign and at least two digits.
   int exponent = 0;
-  std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
+  for (const char* digit = p + 2; digit != end; ++digit) exponent = exponent * 10 + (*digit - '0');
+  if (p[1] == '-') exponent = -exponent;
   const int s = exponent + 1;
 
   if (s > std::max(n, threshold) || s < -3) {
@@ -59,7 +76,9 @@ char* FormatFloat(char* out, Float value, int threshold) {
     return Unsigned(out, static_cast<std::uint64_t>(magnitude));
   }
   if (s > 0) {
-    for (int i = 0; i < s; ++i) *out++ = i < n ? digits[i] : '0';
+    const int whole = std::min(s, n);
+    out = Copy(out, std::string_view(digits, static_cast<std::size_t>(whole)));
+    out = std::fill_n(out, s - whole, '0');
     if (n > s) {
       *out++ = '.';
       out = Copy(out, std::string_view(digits + s, static_cast<std::size_t>(n - s)));
@@ -122,9 +141,10 @@ char* FormatDuration(char* out, std::int64_t ticks) {
   out = TwoDigits(out, seconds % 60);
   if (fraction != 0) {
     *out++ = '.';
-    char digits[8];
-    std::to_chars(digits, digits + 8, fraction + kTicksPerSecond);
-    out = Copy(out, std::string_view(digits + 1, 7));
+    out = TwoDigits(out, fraction / 100000);
+    out = TwoDigits(out, fraction / 1000 % 100);
+    out = TwoDigits(out, fraction / 10 % 100);
+    *out++ = static_cast<char>('0' + fraction % 10);
   }
   return out;
 }
