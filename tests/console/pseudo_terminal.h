@@ -1,0 +1,63 @@
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace wirepeek::testing {
+
+// A pseudo-terminal whose line discipline passes output through unchanged,
+// so that the bytes read from the far side are exactly those sent to it.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    far_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (far_ < 0 || ::grantpt(far_) != 0 || ::unlockpt(far_) != 0) return;
+    const char* name = ::ptsname(far_);
+    if (name == nullptr) return;
+    terminal_ = ::open(name, O_RDWR | O_NOCTTY);
+    termios settings{};
+    if (terminal_ < 0 || ::tcgetattr(terminal_, &settings) != 0) return;
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // no LF to CR LF
+    ready_ = ::tcsetattr(terminal_, TCSANOW, &settings) == 0;
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  ~PseudoTerminal() {
+    CloseTerminal();
+    if (far_ >= 0) ::close(far_);
+  }
+
+  bool Ready() const { return ready_; }
+  // The descriptor a program writes to.
+  int Terminal() const { return terminal_; }
+  void CloseTerminal() {
+    if (terminal_ >= 0) ::close(terminal_);
+    terminal_ = -1;
+  }
+
+  // All that was sent, once every descriptor of the terminal side is closed.
+  std::string ReadUntilClosed() const {
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+      const ssize_t got = ::read(far_, chunk, sizeof chunk);
+      if (got > 0) {
+        text.append(chunk, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        return text;  // EIO: the terminal side has closed
+      }
+    }
+  }
+
+ private:
+  int far_ = -1;
+  int terminal_ = -1;
+  bool ready_ = false;
+};
+
+}  // namespace wirepeek::testing
