@@ -104,21 +104,22 @@ constexpr std::array<std::string_view, 16> kColorSequences = {
 StandardOutput::StandardOutput(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
 
 void StandardOutput::Write(std::string_view text) {
-  if (text.empty()) return;
-  SendColor();
-  // Off a terminal, characters below 0x80 are their own UTF-8. A short
-  // piece, the usual case, is copied first and checked after: only one with
-  // another character is written again, over the same place, the long way.
-  if (!terminal_ && text.size() <= kShortPiece && text.size() < kBufferSize - used_) {
-    if (CopyIfAscii(text, buffer_ + used_)) {
-      used_ += text.size();
-      return;
-    }
+  // Off a terminal no colour is sent, and characters below 0x80 are their
+  // own UTF-8. A short piece, the usual case, is copied first and checked
+  // after: only one with another character is written again, over the same
+  // place, the long way. Its one call is a tail call, so it saves no
+  // registers.
+  if (!terminal_ && text.size() <= kShortPiece && text.size() < kBufferSize - used_ &&
+      CopyIfAscii(text, buffer_ + used_)) {
+    used_ += text.size();
+    return;
   }
   WriteEncoded(text);
 }
 
 void StandardOutput::WriteEncoded(std::string_view text) {
+  if (text.empty()) return;
+  SendColor();
   if (!terminal_) {
     // Runs of ASCII are copied whole, and only the others are encoded one by one.
     while (!text.empty()) {

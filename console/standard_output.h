@@ -34,7 +34,8 @@ class StandardOutput final : public Console {
   enum class State { Writing, Discarding, Failed };
 
   void SendColor();
-  // Write's way for a long piece, or one with characters from 0x80.
+  // Write's way for a long piece, one with characters from 0x80, and any
+  // piece on a terminal.
   void WriteEncoded(std::string_view text);
   void Put(const char* bytes, std::size_t size);
   void Flush();
