@@ -4,6 +4,8 @@
 # text_forms) for SECONDS on a copy of its seed corpus outside the repo, in
 # $FUZZ_WORK_DIR or a new directory under /tmp. Fails on any finding (crash,
 # sanitizer report, leak, timeout or out-of-memory); the input is kept there.
+# $FUZZ_BUILD_DIR, if set, builds there instead of build/fuzz, so that a long
+# run's binaries stay as they are while others rebuild the shared tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -ge 2 ] || { echo "usage: $0 TARGET SECONDS [libFuzzer flag...]" >&2; exit 2; }
@@ -12,11 +14,12 @@ seconds=$2
 shift 2
 [ -d "$root/fuzz/corpus/$target" ] || { echo "no such fuzz target: $target" >&2; exit 2; }
 
+build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 # Runs of several targets at once share one build.
-mkdir -p "$root/build/fuzz"
+mkdir -p "$build"
 build_log=$(mktemp)
-if ! flock "$root/build/fuzz/.build-lock" \
-  sh -c "cd '$root' && cmake --preset fuzz && cmake --build --preset fuzz" >"$build_log" 2>&1; then
+if ! flock "$build/.build-lock" \
+  sh -c "cd '$root' && cmake --preset fuzz -B '$build' && cmake --build '$build'" >"$build_log" 2>&1; then
   cat "$build_log" >&2
   exit 1
 fi
@@ -32,7 +35,7 @@ options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_
 
 echo "fuzzing $target for $seconds s in $work"
 status=0
-"$root/build/fuzz/fuzz/${target}_fuzzer" "${options[@]}" "$@" "$work/corpus" >"$work/log" 2>&1 || status=$?
+"$build/fuzz/${target}_fuzzer" "${options[@]}" "$@" "$work/corpus" >"$work/log" 2>&1 || status=$?
 # The last progress line holds the executions so far, also with -fork.
 grep -E '^#[0-9]+' "$work/log" | tail -n 1 | sed "s/^/$target: /" || true
 if [ "$status" -ne 0 ]; then
