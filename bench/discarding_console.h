@@ -11,7 +11,7 @@ namespace wirepeek::bench {
 // that a benchmark measures decoding and formatting, not a device.
 class DiscardingConsole final : public Console {
  public:
-  void SetForegroundColor(ConsoleColor) override {}
+  void SetForegroundColor(ConsoleColor /*color*/) override {}
   void Write(std::string_view text) override { characters_ += text.size(); }
   void WriteLine() override { characters_ += 2; }
 

@@ -14,7 +14,7 @@ namespace wirepeek {
 // give, with one write per full buffer.
 class StandardOutput final : public Console {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
   explicit StandardOutput(int fd);
   StandardOutput(const StandardOutput&) = delete;

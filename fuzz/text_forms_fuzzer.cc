@@ -102,7 +102,9 @@ void CheckFloat(Float value, char* (*format)(char*, Float), int threshold) {
   Float back;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), back);
   Require(error == std::errc() && end == text.data() + text.size(), "does not parse", text);
-  Require(std::memcmp(&back, &value, sizeof(Float)) == 0, "parses to another value", text);
+  // The same bits, so that -0 does not pass for 0.
+  Require(std::memcmp(&back, &value, sizeof(Float)) == 0,  // NOLINT(bugprone-suspicious-memory-comparison)
+          "parses to another value", text);
 
   const Shape shape = ReadShape(text, threshold);
   if (value == 0) return Require(shape.digits.empty() && text.size() <= 2, "zero", text);

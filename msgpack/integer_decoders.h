@@ -43,7 +43,7 @@ struct FixedWidthDecoder {
 
 template <typename Result>
 struct InvalidDecoder {
-  static DecodeResult Read(Bytes, Result& value, int& tokenSize) {
+  static DecodeResult Read(Bytes /*source*/, Result& value, int& tokenSize) {
     tokenSize = 1;
     value = 0;
     return DecodeResult::CodeMismatch;
@@ -60,7 +60,7 @@ struct ReadInt64NegativeFixInt {
 
 // A negative fixint never fits an unsigned result.
 struct ReadUInt64NegativeFixInt {
-  static DecodeResult Read(Bytes, std::uint64_t& value, int& tokenSize) {
+  static DecodeResult Read(Bytes /*source*/, std::uint64_t& value, int& tokenSize) {
     tokenSize = 1;
     value = 0;
     ThrowOverflow();
