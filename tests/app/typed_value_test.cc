@@ -301,6 +301,10 @@ TEST(TypedValue, RawPayloadErrorsNameTheRightOffset) {
                ErrorLine("Unexpected Nil while reading key", 7),
                LineEnd(),
                kNextMessage})},
+      // The response's suffix still follows, after the error line.
+      {"printer error in an RTT response", Concat({Response(5), {0xc4, 0x02, 0xdc, 0x00}, kNextMessageBytes}),
+       Joined({RttResponseHeader(), ErrorLine("Unexpected Array while reading array", 6),
+               RttSuffix("00:00:00.0000001"), LineEnd(), kNextMessage})},
       {"raised: integer key", Concat({Update(5), {0xc4, 0x03, 0x81, 0x01, 0x01}, kNextMessageBytes}),
        Joined({kUpdate,
                {{C::DarkGray, "{"}, {C::White, "\r\n"}},
