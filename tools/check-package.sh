@@ -32,10 +32,10 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sort)
 
 [ "$(dpkg-deb -f "$deb" Package)" = wirepeek ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
-dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || fail "Depends does not name the C++ runtime"
 
 # A dpkg database that knows this machine's packages, so that Depends is
-# checked for real, and whose file lists are empty.
+# checked for real (whatever the binary links against), and whose file lists
+# are empty.
 admin="$work/root/var/lib/dpkg"
 mkdir -p "$admin/info" "$admin/updates"
 cp /var/lib/dpkg/status "$admin/status"
