@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#include "console/shortest_float.h"
 
 namespace wirepeek::TextForms {
 
@@ -33,6 +36,29 @@ char* TwoDigits(char* out, std::uint64_t value) {
 
 char* Unsigned(char* out, std::uint64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
 
+// The shortest digits of a finite `value` above 0, from the standard
+// library's conversion, as ShortestDigits gives them.
+template <typename Float>
+int LibraryDigits(Float value, char* digits, int& exponent) {
+  char scientific[kMaxLength];
+  const char* end =
+      std::to_chars(scientific, scientific + kMaxLength, value, std::chars_format::scientific).ptr;
+  // d[.ddd]e+XX: the digits are the first character and those after ".".
+  const char* p =
+      static_cast<const char*>(std::memchr(scientific, 'e', static_cast<std::size_t>(end - scientific)));
+  digits[0] = scientific[0];
+  int n = 1;
+  if (p - scientific > 1) {
+    n = static_cast<int>(p - scientific) - 1;
+    std::memcpy(digits + 1, scientific + 2, static_cast<std::size_t>(n - 1));
+  }
+  // The exponent after "e" always has a sign and at least two digits.
+  exponent = 0;
+  for (const char* digit = p + 2; digit != end; ++digit) exponent = exponent * 10 + (*digit - '0');
+  if (p[1] == '-') exponent = -exponent;
+  return n;
+}
+
 // Lays out the shortest digits d1..dn of |value| = 0.d1..dn * 10^s.
 template <typename Float>
 char* FormatFloat(char* out, Float value, int threshold) {
@@ -44,23 +70,11 @@ char* FormatFloat(char* out, Float value, int threshold) {
     *out++ = '0';
     return out;
   }
-  char scientific[kMaxLength];
-  const char* end =
-      std::to_chars(scientific, scientific + kMaxLength, value, std::chars_format::scientific).ptr;
-  // d[.ddd]e+XX: the digits are the first character and those after ".".
-  const char* p =
-      static_cast<const char*>(std::memchr(scientific, 'e', static_cast<std::size_t>(end - scientific)));
   char digits[kMaxLength];
-  digits[0] = scientific[0];
-  int n = 1;
-  if (p - scientific > 1) {
-    n = static_cast<int>(p - scientific) - 1;
-    std::memcpy(digits + 1, scientific + 2, static_cast<std::size_t>(n - 1));
-  }
-  // The exponent after "e" always has a sign and at least two digits.
   int exponent = 0;
-  for (const char* digit = p + 2; digit != end; ++digit) exponent = exponent * 10 + (*digit - '0');
-  if (p[1] == '-') exponent = -exponent;
+  int n = 0;
+  if constexpr (std::is_same_v<Float, float>) n = ShortestDigits(value, digits, exponent);
+  if (n == 0) n = LibraryDigits(value, digits, exponent);
   const int s = exponent + 1;
 
   if (s > std::max(n, threshold) || s < -3) {
