@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the release build and checks it: the files
 # it holds, its name and version, that dpkg installs it (into a private root,
-# against this machine's installed packages) and that the installed program
-# runs, and that its manual page renders without warnings.
+# against this machine's installed packages), that the installed program
+# prints what the README and the manual page show, and that the page renders
+# without warnings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,6 +48,7 @@ dpkg --root="$work/root" "${force[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 || fail 
 printf 'Packet update '\''5'\'' at 00:00:00:\r\nTopic set to: True\r\n' >"$work/expected"
 "$work/root/usr/bin/wirepeek" lAUAAMM= >"$work/actual"
 cmp -s "$work/expected" "$work/actual" || fail "the installed wirepeek printed: $(od -c "$work/actual")"
+tools/check-examples.sh "$work/root/usr/bin/wirepeek"
 
 page="$work/root/usr/share/man/man1/wirepeek.1"
 grep -q "\"wirepeek $version\"" "$page" || fail "the manual page does not carry version $version"
