@@ -59,6 +59,12 @@ frame never_used_code 'c1'
 frame truncated_header '94cd00'
 frame timestamp_overflow '9405d0ff00c3'
 frame topic_overflow '94cf800000000000000000c3'
+frame int_widths '9405001298ccffcdffffceffffffffcf00000000000000ffd080d18000d280000000e0'
+frame str_widths '9405001493d90161da000162db0000000163'
+frame bin_widths '9405001193c401aac50001bbc600000001cc'
+frame ext_under_array '9405001091c800010500'
+frame floats_in_array '9405001392ca3fc00000cb7e37e43c8800759c'
+frame header_widths '94ce00010000cd010000c3'
 
 # Front end only: text that is not plain Base64.
 printf '' >corpus/front_end/empty
