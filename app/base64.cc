@@ -22,6 +22,20 @@ constexpr std::array<std::int8_t, 256> kValues = [] {
   return values;
 }();
 
+// For each place in a group of four, each character's sextet already shifted
+// to its place, or a high byte for anything but the alphabet: a whole group
+// is four lookups and three ORs.
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlaced = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> placed{};
+  for (std::size_t place = 0; place < 4; ++place) {
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      const std::int8_t value = kValues[byte];
+      placed[place][byte] = value < 0 ? 0xff000000 : static_cast<std::uint32_t>(value) << (18 - 6 * place);
+    }
+  }
+  return placed;
+}();
+
 }  // namespace
 
 Base64DecodeResult DecodeBase64(std::span<const std::uint8_t> input, std::span<std::uint8_t> destination) {
@@ -37,12 +51,9 @@ Base64DecodeResult DecodeBase64(std::span<const std::uint8_t> input, std::span<s
     // Whole groups of four alphabet characters, the usual case, in one step.
     if (characters == 0 && !closed) {
       for (; input.size() - next >= 4; next += 4) {
-        const std::int32_t a = kValues[input[next]];
-        const std::int32_t b = kValues[input[next + 1]];
-        const std::int32_t c = kValues[input[next + 2]];
-        const std::int32_t d = kValues[input[next + 3]];
-        if ((a | b | c | d) < 0) break;  // whitespace, a pad or an invalid character
-        const auto whole = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        const std::uint32_t whole = kPlaced[0][input[next]] | kPlaced[1][input[next + 1]] |
+                                    kPlaced[2][input[next + 2]] | kPlaced[3][input[next + 3]];
+        if (whole >> 24 != 0) break;  // whitespace, a pad or an invalid character
         destination[written] = static_cast<std::uint8_t>(whole >> 16);
         destination[written + 1] = static_cast<std::uint8_t>(whole >> 8);
         destination[written + 2] = static_cast<std::uint8_t>(whole);
