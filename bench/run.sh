@@ -7,13 +7,14 @@
 # Wall times come from hyperfine, which runs wirepeek, the process floor
 # (/bin/true with the same argument) and `base64 -d` of the same text side by
 # side, RUNS times each, in each of ROUNDS rounds; the ratios are the medians
-# over the rounds of each round's ratio of medians. Write calls come from
+# over the rounds of each round's ratio of medians. Many short rounds keep
+# the three commands of a round close in time on a busy machine. Write calls come from
 # strace, peak RSS from GNU time and instructions from callgrind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=${1:-5}
-runs=${2:-200}
+rounds=${1:-15}
+runs=${2:-40}
 
 tools/install-deps.sh hyperfine strace valgrind time jq libbenchmark-dev
 cmake --preset bench >/dev/null
@@ -47,7 +48,7 @@ for workload in W1 W2 W3 W4 W5 W6 W7; do
 
   : >"$work/walls" && : >"$work/floor_ratios" && : >"$work/base64_ratios"
   for ((round = 0; round < rounds; ++round)); do
-    PATH="$work/bin:$PATH" hyperfine -N --style none --warmup 20 --runs "$runs" --export-json "$work/round.json" \
+    PATH="$work/bin:$PATH" hyperfine -N --style none --warmup 5 --runs "$runs" --export-json "$work/round.json" \
       -n wirepeek "w $argument" -n floor "t $argument" -n base64 "base64 -d $file" >/dev/null 2>&1
     jq -r '.results[0].median' "$work/round.json" >>"$work/walls"
     jq -r '.results[0].median / .results[1].median' "$work/round.json" >>"$work/floor_ratios"
