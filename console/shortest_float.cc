@@ -13,8 +13,9 @@ namespace {
 // are exact; beyond, each is a product or quotient of exact ones, a few
 // roundings off.
 constexpr int kPowerBias = 64;
-constexpr std::array<double, 2 * kPowerBias> kPowers = [] {
-  std::array<double, 2 * kPowerBias> powers{};
+constexpr std::size_t kPowerCount = 128;
+constexpr std::array<double, kPowerCount> kPowers = [] {
+  std::array<double, kPowerCount> powers{};
   std::array<double, 23> exact{};
   exact[0] = 1;
   for (std::size_t k = 1; k < exact.size(); ++k) exact[k] = exact[k - 1] * 10;
@@ -24,12 +25,16 @@ constexpr std::array<double, 2 * kPowerBias> kPowers = [] {
                    : magnitude <= 44
                        ? exact[22] * exact[static_cast<std::size_t>(magnitude - 22)]
                        : exact[22] * exact[22] * exact[static_cast<std::size_t>(magnitude - 44)];
-    powers[static_cast<std::size_t>(k + kPowerBias)] = k < 0 ? 1 / power : power;
+    const int index = k + kPowerBias;
+    powers[static_cast<std::size_t>(index)] = k < 0 ? 1 / power : power;
   }
   return powers;
 }();
 
-double Power(int k) { return kPowers[static_cast<std::size_t>(k + kPowerBias)]; }
+double Power(int k) {
+  const int index = k + kPowerBias;
+  return kPowers[static_cast<std::size_t>(index)];
+}
 
 // A relative bound, with room to spare, on the error of the scaled values
 // below: one rounding of the product and a few in the power.
@@ -119,32 +124,34 @@ int ShortestDigits(float value, char* digits, int& exponent) {
   std::uint32_t most = 0;
   std::uint32_t least = 0;
   if (!nearBound(high, 1, most) || !nearBound(low, -1, least)) return 0;
-  const double truncated = Truncate(scaled.Value());
   if (most == 0 || least == 0 || least > most) return 0;
 
-  // The fewest digits: the largest power of ten with a multiple in range.
+  // The fewest digits: drop the last digit while a multiple of the next
+  // power of ten is still in range. Kept in units of that power, the range
+  // runs from the ceiling of `least` to the floor of `most`.
+  auto nearest = static_cast<std::uint32_t>(scaled.Value());
   int dropped = 0;
-  while (dropped < 8) {
-    const std::uint32_t step = kIntegerPowers[static_cast<std::size_t>(dropped + 1)];
-    if (most / step * step < least) break;
+  while (dropped < 8 && most / 10 >= (least + 9) / 10) {
+    most /= 10;
+    least = (least + 9) / 10;
+    nearest /= 10;
     ++dropped;
   }
   // Of the multiples there, the nearest to the value; a true tie takes the
   // even one.
-  const std::uint32_t step = kIntegerPowers[static_cast<std::size_t>(dropped)];
-  const std::uint32_t down = static_cast<std::uint32_t>(truncated) / step * step;
-  const std::uint32_t up = down + step;
+  const std::uint32_t down = nearest;
+  const std::uint32_t up = down + 1;
   const bool downInside = down >= least && down <= most;
   const bool upInside = up >= least && up <= most;
-  std::uint32_t chosen = downInside ? down : up;
+  std::uint32_t integer = downInside ? down : up;
   if (downInside && upInside) {
-    const int fromMiddle = scaled.Compare(down + step / 2.0, exact);
+    const double middle = (down + 0.5) * kIntegerPowers[static_cast<std::size_t>(dropped)];
+    const int fromMiddle = scaled.Compare(middle, exact);
     if (fromMiddle == kUnsure) return 0;
-    if (fromMiddle < 0 || (fromMiddle == 0 && (down / step) % 2 != 0)) chosen = up;
+    if (fromMiddle < 0 || (fromMiddle == 0 && down % 2 != 0)) integer = up;
   }
 
   exponent = decimal;
-  std::uint32_t integer = chosen / step;
   int length = 9 - dropped;
   // Rounding up from 9...9 gives a power of ten: the single digit 1.
   if (integer == kIntegerPowers[static_cast<std::size_t>(length)]) {
