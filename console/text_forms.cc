@@ -141,18 +141,20 @@ char* FormatDuration(char* out, std::int64_t ticks) {
     *out++ = '-';
     magnitude = 0 - magnitude;
   }
-  const std::uint64_t fraction = magnitude % kTicksPerSecond;
   const std::uint64_t seconds = magnitude / kTicksPerSecond;
   const std::uint64_t days = seconds / 86400;
   if (days != 0) {
     out = Unsigned(out, days);
     *out++ = '.';
   }
-  out = TwoDigits(out, seconds / 3600 % 24);
+  // The rest fits 32 bits, whose divisions are cheaper.
+  const auto fraction = static_cast<std::uint32_t>(magnitude - seconds * kTicksPerSecond);
+  const auto ofDay = static_cast<std::uint32_t>(seconds - days * 86400);
+  out = TwoDigits(out, ofDay / 3600);
   *out++ = ':';
-  out = TwoDigits(out, seconds / 60 % 60);
+  out = TwoDigits(out, ofDay / 60 % 60);
   *out++ = ':';
-  out = TwoDigits(out, seconds % 60);
+  out = TwoDigits(out, ofDay % 60);
   if (fraction != 0) {
     *out++ = '.';
     out = TwoDigits(out, fraction / 100000);
@@ -172,12 +174,12 @@ char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds) {
     --days;
   }
   const CivilDate date = CivilFromDays(days);
-  const auto seconds = static_cast<std::uint64_t>(milliseconds / 1000);
+  const auto seconds = static_cast<std::uint32_t>(milliseconds / 1000);
   out = TwoDigits(out, date.month);
   *out++ = '/';
   out = TwoDigits(out, date.day);
   *out++ = '/';
-  const auto year = static_cast<std::uint64_t>(date.year);
+  const auto year = static_cast<std::uint32_t>(date.year);
   out = TwoDigits(out, year / 100);
   out = TwoDigits(out, year % 100);
   *out++ = ' ';
