@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "console/digit_pairs.h"
 
 namespace wirepeek::TextForms {
 
@@ -166,8 +169,7 @@ int ShortestDigits(float value, char* digits, int& exponent) {
   // Two digits per division, from the last.
   int i = length;
   for (; i >= 2; i -= 2, integer /= 100) {
-    digits[i - 2] = static_cast<char>('0' + integer % 100 / 10);
-    digits[i - 1] = static_cast<char>('0' + integer % 10);
+    std::memcpy(digits + i - 2, &kDigitPairs[std::size_t{2} * (integer % 100)], 2);
   }
   if (i == 1) digits[0] = static_cast<char>('0' + integer);
   return length;

@@ -1,12 +1,12 @@
 #include "console/text_forms.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
+#include "console/digit_pairs.h"
 #include "console/shortest_float.h"
 
 namespace wirepeek::TextForms {
@@ -17,16 +17,6 @@ char* Copy(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
-
-// "00" to "99", so that a pair of digits is one copy.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
 
 // `value` is below 100.
 char* TwoDigits(char* out, std::uint64_t value) {
