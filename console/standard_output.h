@@ -37,7 +37,8 @@ class StandardOutput final : public Console {
   // Write's way for a long piece, one with characters from 0x80, and any
   // piece on a terminal.
   void WriteEncoded(std::string_view text);
-  void Put(const char* bytes, std::size_t size);
+  // Kept out of line, so that the short paths that end in it save no registers.
+  [[gnu::noinline]] void Put(const char* bytes, std::size_t size);
   void Flush();
   void WriteToDevice(const char* bytes, std::size_t size);
   void WaitUntilWritable() const;
