@@ -21,7 +21,7 @@ for target in decoder front_end text_forms; do
   binary=$build/fuzz/${target}_fuzzer
   objects+=(-object "$binary")
   # Inputs named one by one are only run, never added to a corpus.
-  find "$corpora/$target" -type f -print0 |
+  find "$corpora/$target/" -type f -print0 |
     LLVM_PROFILE_FILE="$build/profiles/$target-%p.profraw" xargs -0 -r -n 500 "$binary" >/dev/null 2>&1
 done
 llvm-profdata-14 merge -sparse "$build"/profiles/*.profraw -o "$build/merged.profdata"
