@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wirepeek::TextForms {
@@ -86,6 +89,36 @@ TEST(ShortestFloatDigits, SampleOfAllFloats) {
   std::vector<float> values;
   for (std::uint32_t bits = 1; bits < 0x7f800000; bits += 4099) values.push_back(std::bit_cast<float>(bits));
   ExpectAgreement(values, values.size() / 10000);
+}
+
+// All 2,139,095,039 positive finite floats: a few minutes on many cores, so
+// run on request with --gtest_also_run_disabled_tests.
+TEST(ShortestFloatDigits, DISABLED_EveryFloat) {
+  const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  std::vector<std::size_t> mismatches(threads);
+  std::vector<std::size_t> fallbacks(threads);
+  std::vector<std::thread> workers;
+  for (unsigned worker = 0; worker < threads; ++worker) {
+    workers.emplace_back([&, worker] {
+      for (std::uint32_t bits = 1 + worker; bits < 0x7f800000; bits += threads) {
+        const auto value = std::bit_cast<float>(bits);
+        char digits[16];
+        int exponent = 0;
+        const int n = ShortestDigits(value, digits, exponent);
+        if (n == 0) {
+          ++fallbacks[worker];
+        } else if (Digits{std::string(digits, static_cast<std::size_t>(n)), exponent} != Library(value)) {
+          ++mismatches[worker];
+        }
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::size_t fallbackTotal = 0;
+  for (const std::size_t count : fallbacks) fallbackTotal += count;
+  for (const std::size_t count : mismatches) EXPECT_EQ(count, 0U);
+  EXPECT_LT(fallbackTotal, 100000U);
+  std::printf("%zu floats left to the library\n", fallbackTotal);
 }
 
 }  // namespace
