@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/app/frame_pieces.h"
+#include "tests/support/read_all.h"
 
 namespace wirepeek::testing {
 namespace {
@@ -19,13 +20,6 @@ struct Finished {
   std::string err;
   int status = -1;  // the exit status; -1 when the process did not exit
 };
-
-// Appends what `fd` holds until its end.
-void ReadAll(int fd, std::string& into) {
-  char buffer[65536];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<std::size_t>(got));
-}
 
 // Runs the real program on `args`. Standard output goes to `outFd`, or to a
 // pipe that is read back when `outFd` is -1; standard error to a pipe.
@@ -156,9 +150,8 @@ TEST(BinaryOutput, WritesTheSameTextToAFile) {
   ASSERT_GE(file, 0);
   ::unlink(path);
   const Finished finished = RunProgram({"lAUAAMMB"}, file);
-  std::string written;
   ::lseek(file, 0, SEEK_SET);
-  ReadAll(file, written);
+  const std::string written = ReadAll(file);
   ::close(file);
   EXPECT_EQ(written,
             "Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n"

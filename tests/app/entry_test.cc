@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "tests/support/packet.h"
+#include "tests/support/read_all.h"
 
 namespace wirepeek::testing {
 namespace {
@@ -72,11 +73,8 @@ struct BinaryRun {
   int status;  // the exit status, or -1 when the process did not exit
 };
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+std::string ReadAndClose(int fd) {
+  std::string text = ReadAll(fd);
   close(fd);
   return text;
 }
@@ -105,7 +103,7 @@ BinaryRun RunBinary(const std::vector<std::string>& args) {
   close(err[1]);
   // The outputs are a few lines, well within a pipe's buffer, so reading one
   // after the other cannot block the child.
-  BinaryRun run{ReadAll(out[0]), ReadAll(err[0]), -1};
+  BinaryRun run{ReadAndClose(out[0]), ReadAndClose(err[0]), -1};
   int wstatus = 0;
   if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   return run;

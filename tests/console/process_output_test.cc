@@ -19,6 +19,7 @@
 #include "tests/console/pseudo_terminal.h"
 #include "tests/console/terminal_text.h"
 #include "tests/support/packet.h"
+#include "tests/support/read_all.h"
 
 namespace wirepeek::testing {
 namespace {
@@ -83,19 +84,6 @@ class Process {
   // What the program wrote to standard error; complete after Wait.
   const std::string& Errors() const { return errorText_; }
 
-  static std::string ReadAll(int fd) {
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd, chunk, sizeof chunk);
-      if (got > 0) {
-        text.append(chunk, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        return text;
-      }
-    }
-  }
-
  private:
   pid_t pid_ = -1;
   int errors_ = -1;
@@ -114,7 +102,7 @@ Outcome RunToPipe(const std::vector<std::string>& arguments) {
   Process process(arguments, ends[1]);
   ::close(ends[1]);
   Outcome run;
-  run.output = Process::ReadAll(ends[0]);
+  run.output = ReadAll(ends[0]);
   ::close(ends[0]);
   run.ended = process.Wait();
   run.errors = process.Errors();
@@ -128,7 +116,7 @@ Outcome RunToFile(const std::vector<std::string>& arguments) {
   run.ended = process.Wait();
   run.errors = process.Errors();
   ::lseek(::fileno(file), 0, SEEK_SET);
-  run.output = Process::ReadAll(::fileno(file));
+  run.output = ReadAll(::fileno(file));
   std::fclose(file);
   return run;
 }

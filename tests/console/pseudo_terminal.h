@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "tests/support/read_all.h"
+
 namespace wirepeek::testing {
 
 // A pseudo-terminal whose line discipline passes output through unchanged,
@@ -41,18 +43,7 @@ class PseudoTerminal {
   }
 
   // All that was sent, once every descriptor of the terminal side is closed.
-  std::string ReadUntilClosed() const {
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-      const ssize_t got = ::read(far_, chunk, sizeof chunk);
-      if (got > 0) {
-        text.append(chunk, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        return text;  // EIO: the terminal side has closed
-      }
-    }
-  }
+  std::string ReadUntilClosed() const { return ReadAll(far_); }
 
  private:
   int far_ = -1;

@@ -19,25 +19,13 @@
 
 #include "tests/console/pseudo_terminal.h"
 #include "tests/console/terminal_text.h"
+#include "tests/support/read_all.h"
 #include "tests/support/recording_console.h"
 
 namespace wirepeek::testing {
 namespace {
 
 using Actions = std::function<void(Console&)>;
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got > 0) {
-      text.append(chunk, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      return text;
-    }
-  }
-}
 
 // What Finish returned, what reached the device, and what went to
 // standard error meanwhile.
