@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "tests/support/encode_base64.h"
+
 namespace wirepeek::bench {
 
 namespace {
@@ -14,6 +16,7 @@ constexpr std::size_t kMaxArgument = 131071;
 constexpr std::size_t kMaxFrame = kMaxArgument / 4 * 3;
 
 using Frame = std::vector<std::uint8_t>;
+using testing::EncodeBase64;
 
 // A fixed pseudo-random sequence (xorshift64), so that runs compare.
 class Random {
@@ -272,22 +275,6 @@ Frame DeepArrays() {
   PutMessageHead(frame, 13, 600'000'000, 5);
   PutBin32(frame, payload);
   return frame;
-}
-
-std::string EncodeBase64(const Frame& bytes) {
-  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t left = bytes.size() - i;
-    std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
-    if (left > 1) group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-    if (left > 2) group |= bytes[i + 2];
-    text += kAlphabet[(group >> 18) & 63];
-    text += kAlphabet[(group >> 12) & 63];
-    text += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-    text += left > 2 ? kAlphabet[group & 63] : '=';
-  }
-  return text;
 }
 
 }  // namespace

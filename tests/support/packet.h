@@ -5,14 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/encode_base64.h"
 #include "tests/support/recording_console.h"
 
 namespace wirepeek::testing {
 
 using ByteVector = std::vector<std::uint8_t>;
-
-// Standard Base64 with padding, for building packets from bytes.
-std::string EncodeBase64(const ByteVector& bytes);
 
 // Runs the program on one argument and records what it prints.
 RecordingConsole RunWithArgument(std::string_view argument);
