@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "msgpack/exceptions.h"
+#include "base/exception.h"
 
 // An RTT message's value is a time in microseconds since 1970-01-01 UTC. These
 // turn it into whole milliseconds, each value type with its own arithmetic; a

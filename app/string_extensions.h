@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "msgpack/decode_result.h"
+#include "base/bytes.h"
 
 namespace wirepeek {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/console_color.h"
-#include "msgpack/decode_result.h"
+#include "base/bytes.h"
 
 namespace wirepeek {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "msgpack/decode_result.h"
+#include "base/bytes.h"
 
 // The culture-neutral text of every value the program prints. Each Format
 // function writes into `out`, which has room for kMaxLength characters, and

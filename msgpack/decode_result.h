@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+
+#include "base/bytes.h"
 
 namespace wirepeek {
 
@@ -12,7 +13,5 @@ enum class DecodeResult : std::uint8_t {
   BufferEmpty,     // no byte at all
   BufferTooShort,  // the code is accepted but its fixed payload is cut off
 };
-
-using Bytes = std::span<const std::uint8_t>;
 
 }  // namespace wirepeek

@@ -1,5 +1,7 @@
 #include "msgpack/exceptions.h"
 
+#include <string>
+
 #include "msgpack/message_pack_code.h"
 
 namespace wirepeek {

@@ -1,21 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <string>
+
+#include "base/exception.h"
 
 namespace wirepeek {
-
-// The base of every failure a read or a value conversion raises.
-class Exception : public std::exception {
- public:
-  explicit Exception(std::string message) : message_(std::move(message)) {}
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& Message() const noexcept { return message_; }
-
- private:
-  std::string message_;
-};
 
 // A format code that the read does not accept.
 class MessagePackSerializationException : public Exception {
