@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "base/bytes.h"
 
 namespace wirepeek {
@@ -16,8 +15,16 @@ struct StringExtensions {
   // Stores the low byte of each character; false, writing nothing, when the
   // destination is shorter than the text.
   static bool ToSpan(std::u16string_view text, std::span<std::uint8_t> destination);
-  static void Write(Bytes bytes, Console& writer);
-  static void Write(Bytes bytes, std::string& builder);
+
+  static std::string_view AsCharacters(Bytes bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
+  // To a sink, which shows packet bytes the way its device needs.
+  template <typename Sink>
+  static void Write(Bytes bytes, Sink& writer) {
+    writer.WriteData(AsCharacters(bytes));
+  }
+  static void Write(Bytes bytes, std::string& builder) { builder += AsCharacters(bytes); }
 };
 
 }  // namespace wirepeek

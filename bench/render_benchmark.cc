@@ -1,6 +1,6 @@
 // The whole run in-process, per workload: Base64 decoding, the message loop
-// and rendering, into a discarding console and into /dev/null through the
-// real standard output writer.
+// and rendering, through the program's own output path into a discarding
+// device and into /dev/null.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -8,34 +8,43 @@
 
 #include <string_view>
 
-#include "app/program.h"
-#include "bench/discarding_console.h"
+#include "app/run_packet.h"
+#include "bench/discarding_device.h"
+#include "console/plain_sink.h"
 #include "bench/workloads.h"
 #include "console/standard_output.h"
 
 namespace wirepeek::bench {
 namespace {
 
-// Input bytes per second, and time per message.
-void SetCounters(benchmark::State& state, const Workload& workload) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * workload.text.size()));
+// Output bytes per second, and time per message.
+void SetCounters(benchmark::State& state, const Workload& workload, std::size_t outputBytes) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * outputBytes));
   state.counters["messages"] = static_cast<double>(workload.messages);
   state.counters["per_message"] =
       benchmark::Counter(static_cast<double>(workload.messages),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void RenderDiscarding(benchmark::State& state, const Workload& workload) {
+// One whole run into a discarding device; returns the bytes of output.
+std::size_t RenderOnce(const Workload& workload) {
   const std::string_view args[] = {workload.text};
-  std::size_t characters = 0;
+  DiscardingDevice device;
+  OutputBuffer buffer(device);
+  PlainSink sink(buffer);
+  RunPacket::Run(args, sink);
+  buffer.Flush();
+  return device.Bytes();
+}
+
+void RenderDiscarding(benchmark::State& state, const Workload& workload) {
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    DiscardingConsole console;
-    Program::Main(args, console);
-    characters = console.Characters();
-    benchmark::DoNotOptimize(characters);
+    bytes = RenderOnce(workload);
+    benchmark::DoNotOptimize(bytes);
   }
-  SetCounters(state, workload);
-  state.counters["output_chars"] = static_cast<double>(characters);
+  SetCounters(state, workload, bytes);
+  state.counters["output_bytes"] = static_cast<double>(bytes);
 }
 
 void RenderToDevNull(benchmark::State& state, const Workload& workload) {
@@ -47,11 +56,12 @@ void RenderToDevNull(benchmark::State& state, const Workload& workload) {
   const std::string_view args[] = {workload.text};
   for (auto _ : state) {
     StandardOutput out(fd);
-    Program::Main(args, out);
+    PlainSink sink(out.Buffer());
+    RunPacket::Run(args, sink);
     benchmark::DoNotOptimize(out.Finish());
   }
   ::close(fd);
-  SetCounters(state, workload);
+  SetCounters(state, workload, RenderOnce(workload));
 }
 
 const bool kRegistered = [] {

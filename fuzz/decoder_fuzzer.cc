@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wirepeek::fuzz::DiscardingConsole console(size);
   wirepeek::MessagePackReader reader(wirepeek::Bytes(data, size));
   try {
-    wirepeek::Program(console).readBytes(reader);
+    wirepeek::Program::readBytes(reader, console);
   } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
     return 0;
   }

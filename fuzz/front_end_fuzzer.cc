@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool textFinished = RunArgument(EncodeBase64(data, size), viaText);
   DiscardingConsole direct(size);
   wirepeek::MessagePackReader reader(wirepeek::Bytes(data, size));
-  const bool directFinished = Finish(direct, [&] { wirepeek::Program(direct).readBytes(reader); });
+  const bool directFinished = Finish(direct, [&] { wirepeek::Program::readBytes(reader, direct); });
   if (textFinished != directFinished || viaText.OutputHash() != direct.OutputHash()) std::abort();
   return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 RecordingConsole RunMessageLoop(const ByteVector& frame) {
   RecordingConsole console;
   MessagePackReader reader{Bytes(frame)};
-  Program(console).readBytes(reader);
+  Program::readBytes(reader, console);
   return console;
 }
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "console/standard_output.h"
+#include "tests/support/device_console.h"
 
 namespace wirepeek {
 namespace {
+
+using testing::DeviceConsole;
 
 // What a file receives for characters 0 to 255: UTF-8, nothing else.
 std::string Utf8(const std::string& characters) {
@@ -42,10 +44,10 @@ TEST(StandardOutputBytes, FileReceivesExactUtf8AcrossBufferBoundaries) {
   ASSERT_NE(file, nullptr);
   std::string expected;
   {
-    StandardOutput out(fileno(file));
+    DeviceConsole out(fileno(file));
     std::uint32_t state = 7;
     std::size_t total = 0;
-    while (total < 3 * StandardOutput::kBufferSize + 100) {
+    while (total < 3 * DeviceConsole::kBufferSize + 100) {
       state = state * 1103515245 + 12345;
       const std::size_t length = (state >> 8) % 40 + ((state >> 20) % 8 == 0 ? 9000 : 0);
       std::string piece;

@@ -1,4 +1,4 @@
-#include "console/standard_output.h"
+#include "tests/support/device_console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ Outcome RunOn(int fd, const Actions& actions) {
   ::close(errorPipe[1]);
   Outcome outcome;
   {
-    const auto out = std::make_unique<StandardOutput>(fd);
+    const auto out = std::make_unique<DeviceConsole>(fd);
     actions(*out);
     outcome.status = out->Finish();
   }
@@ -144,7 +144,7 @@ TEST(StandardOutputOffTerminal, ColoursAddNothing) {
 // A message socket keeps the boundaries of write calls, so it shows when
 // the writer writes and how much.
 TEST(StandardOutputOffTerminal, WritesWholeBuffersOnly) {
-  constexpr std::size_t kFull = StandardOutput::kBufferSize;
+  constexpr std::size_t kFull = DeviceConsole::kBufferSize;
   int ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
   std::vector<char> record(2 * kFull);
@@ -153,7 +153,7 @@ TEST(StandardOutputOffTerminal, WritesWholeBuffersOnly) {
     return got < 0 ? "(none)" : std::string(record.data(), static_cast<std::size_t>(got));
   };
 
-  const auto writer = std::make_unique<StandardOutput>(ends[1]);
+  const auto writer = std::make_unique<DeviceConsole>(ends[1]);
   Console& out = *writer;
   out.Write(std::string(kFull - 1, 'a'));
   EXPECT_EQ(nextWrite(), "(none)");
@@ -200,7 +200,7 @@ TEST(StandardOutputOffTerminal, LargeOutputIsTheUnbufferedText) {
   RecordingConsole expected;
   WriteRandomOutput(expected);
   const Outcome outcome = OnFile(WriteRandomOutput);
-  ASSERT_GT(outcome.bytes.size(), 3 * StandardOutput::kBufferSize);
+  ASSERT_GT(outcome.bytes.size(), 3 * DeviceConsole::kBufferSize);
   EXPECT_TRUE(outcome.bytes == Encoded(expected.Text(), Utf8));
 }
 
@@ -221,7 +221,7 @@ TEST(StandardOutputOnTerminal, LargeOutputIsTheUnbufferedText) {
   UnbufferedTerminal expected;
   WriteRandomOutput(expected);
   const Outcome outcome = OnTerminal(WriteRandomOutput);
-  ASSERT_GT(outcome.bytes.size(), 3 * StandardOutput::kBufferSize);
+  ASSERT_GT(outcome.bytes.size(), 3 * DeviceConsole::kBufferSize);
   const TerminalText shown = ParseTerminalOutput(outcome.bytes);
   EXPECT_TRUE(shown.pieces == Normalized(expected.Recorded().Pieces()));
   EXPECT_EQ(shown.finalColor, expected.Recorded().Color());

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace wirepeek {
+
+// The three leading elements of a message, read before anything of it is
+// printed.
+struct MessageHead {
+  std::int64_t topicId;
+  // A signed count of 100-nanosecond ticks in 64 unsigned bits.
+  std::uint64_t timestamp;
+  std::uint8_t dataType;
+
+  // Topic -1 carries round-trip-time messages; a timestamp marks a response.
+  bool Rtt() const { return topicId == -1; }
+  bool RttResponse() const { return Rtt() && timestamp != 0; }
+};
+
+}  // namespace wirepeek

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/parse_error.h"
+#include "msgpack/message_pack_reader.h"
+
+namespace wirepeek {
+
+// The walk over one value of any type, reporting each token to `Renderer`
+// in the order it is printed. The printed form is recursive, one level per
+// container, but the nesting lives in a stack of open containers rather
+// than on the machine stack: a packet can nest about 98,000 levels deep,
+// and each must print without a stack overflow. The walk reports its own
+// parse errors and goes on after them; failures of the reads pass through.
+template <typename Renderer>
+class ValueWalk {
+ public:
+  explicit ValueWalk(Renderer& out) : out_(out) {}
+
+  void writeValue(MessagePackReader& reader, std::int32_t depth) {
+    open_.clear();  // a failure may have left the last value's containers
+    do {
+      writeOpening(reader);
+    } while (nextElement(reader, depth));
+  }
+
+ private:
+  // A container whose elements are being walked; `next` counts those begun.
+  struct OpenContainer {
+    std::int32_t count;
+    std::int32_t next;
+    bool isMap;
+  };
+
+  // A whole scalar, an empty container, or the opening of a non-empty one,
+  // which it pushes.
+  void writeOpening(MessagePackReader& reader) {
+    switch (reader.PeekType()) {
+      case MessagePackType::Integer:
+        out_.Integer(reader.ReadInt64());
+        return;
+      case MessagePackType::Nil:
+        reader.Consume(1);
+        out_.Nil();
+        return;
+      case MessagePackType::Boolean:
+        out_.Boolean(reader.ReadBoolean());
+        return;
+      case MessagePackType::Float:
+        out_.Float(reader.ReadSingle());
+        return;
+      case MessagePackType::String: {
+        Bytes value;
+        if (!reader.TryReadStringSpan(value)) {
+          ParseError::reportUnexpected(reader, out_, " while reading string");
+          return;
+        }
+        out_.String(value);
+        return;
+      }
+      case MessagePackType::Binary: {
+        const std::optional<ReadOnlySequence> bytes = reader.ReadBytes();
+        if (!bytes) {
+          ParseError::reportUnexpected(reader, out_, " while reading bin array");
+          return;
+        }
+        out_.Binary(bytes->Span());
+        return;
+      }
+      case MessagePackType::Array:
+      case MessagePackType::Map: {
+        const bool isMap = reader.PeekType() == MessagePackType::Map;
+        std::int32_t count = 0;
+        if (!(isMap ? reader.TryReadMapHeader(count) : reader.TryReadArrayHeader(count))) {
+          ParseError::reportUnexpected(reader, out_, isMap ? " while reading map" : " while reading array");
+          return;
+        }
+        out_.OpenContainer(isMap, count);
+        if (count > 0) open_.push_back({count, 0, isMap});
+        return;
+      }
+      default:  // Unknown and Extension tokens stay where they are.
+        out_.Unknown(reader.PeekCode());
+        return;
+    }
+  }
+
+  // Moves on after a value: closes every container whose last element it
+  // was, then begins the next element. False when the outermost value is done.
+  bool nextElement(MessagePackReader& reader, std::int32_t depth) {
+    while (!open_.empty()) {
+      OpenContainer& container = open_.back();
+      const std::int32_t level = depth + static_cast<std::int32_t>(open_.size()) - 1;
+      if (container.next == container.count) {
+        out_.CloseContainer(container.isMap, level);
+        open_.pop_back();
+        continue;
+      }
+      if (container.next > 0) out_.ElementSeparator();
+      ++container.next;
+      if (beginElement(reader, container.isMap, level)) return true;
+      out_.CutContainer(container.isMap);
+      open_.pop_back();  // a map ends, unclosed, at a key it cannot read
+    }
+    return false;
+  }
+
+  // What precedes an element's value: for a map, its key. False when the
+  // key is nil, after reporting it.
+  bool beginElement(MessagePackReader& reader, bool isMap, std::int32_t level) {
+    if (!isMap) {
+      out_.ArrayElement(level + 1);
+      return true;
+    }
+    Bytes key;
+    if (!reader.TryReadStringSpan(key)) {
+      ParseError::reportUnexpected(reader, out_, " while reading key");
+      return false;
+    }
+    out_.MapKey(level + 1, key);
+    return true;
+  }
+
+  Renderer& out_;
+  std::vector<OpenContainer> open_;
+};
+
+}  // namespace wirepeek

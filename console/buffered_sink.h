@@ -1,0 +1,90 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "console/output_buffer.h"
+#include "console/text_forms.h"
+
+namespace wirepeek {
+
+// What the two sinks on a device share: the program's own texts, line ends
+// and numbers, formatted straight into the buffer. `Derived` supplies
+// BeforeText(), which runs before every visible piece (a terminal sends its
+// colour there), and WriteData() for packet bytes, which each device shows
+// its own way.
+template <typename Derived>
+class BufferedSink {
+ public:
+  explicit BufferedSink(OutputBuffer& buffer) : buffer_(buffer) {}
+
+  // The program's own text: characters below 0x80 and no controls.
+  void Write(std::string_view text) {
+    if (text.empty()) return;
+    self().BeforeText();
+    buffer_.Append(text);
+  }
+  void Write(char character) { Write(std::string_view(&character, 1)); }
+  // CR LF. A line end shows no colour, so it sends none.
+  void WriteLine() { buffer_.Append("\r\n"); }
+  void WriteLine(std::string_view text) {
+    Write(text);
+    WriteLine();
+  }
+
+  void WriteInt64(std::int64_t value) { Format(TextForms::FormatInt64, value); }
+  void WriteBoolean(bool value) { Write(TextForms::BooleanText(value)); }
+  void WriteDouble(double value) { Format(TextForms::FormatDouble, value); }
+  void WriteSingle(float value) { Format(TextForms::FormatSingle, value); }
+  void WriteDuration(std::int64_t ticks) { Format(TextForms::FormatDuration, ticks); }
+  void WriteUtcDateTime(std::int64_t unixMilliseconds) { Format(TextForms::FormatUtcDateTime, unixMilliseconds); }
+  void WriteHex(Bytes bytes) {
+    if (bytes.empty()) return;
+    self().BeforeText();
+    constexpr std::size_t kChunk = TextForms::kMaxLength / 2;
+    while (!bytes.empty()) {
+      const Bytes chunk = bytes.first(std::min(kChunk, bytes.size()));
+      PutFormatted(TextForms::FormatHex, chunk);
+      bytes = bytes.subspan(chunk.size());
+    }
+  }
+  void WriteSpaces(std::int32_t count) {
+    static constexpr std::string_view kSpaces =
+        "                                                                ";
+    if (count <= 0) return;
+    self().BeforeText();
+    for (auto left = static_cast<std::size_t>(count); left > 0;) {
+      const std::size_t chunk = std::min(left, kSpaces.size());
+      buffer_.Append(kSpaces.substr(0, chunk));
+      left -= chunk;
+    }
+  }
+
+ protected:
+  OutputBuffer& buffer_;
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+
+  template <typename FormatFunction, typename Value>
+  void Format(FormatFunction format, Value value) {
+    self().BeforeText();
+    PutFormatted(format, value);
+  }
+  // In place when the buffer has room for the longest form, else through a
+  // copy that the buffer can split at its end.
+  template <typename FormatFunction, typename Value>
+  void PutFormatted(FormatFunction format, Value value) {
+    if (char* room = buffer_.Room(TextForms::kMaxLength)) {
+      buffer_.Commit(format(room, value));
+      return;
+    }
+    char text[TextForms::kMaxLength];
+    const char* end = format(text, value);
+    buffer_.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+};
+
+}  // namespace wirepeek

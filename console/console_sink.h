@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "console/console.h"
+
+namespace wirepeek {
+
+// The renderers' sink over any Console, for output that is not a file
+// descriptor: the tests' recorder, a fuzz harness, a benchmark.
+class ConsoleSink {
+ public:
+  explicit ConsoleSink(Console& console) : console_(console) {}
+
+  void SetForegroundColor(ConsoleColor color) { console_.SetForegroundColor(color); }
+  void Write(std::string_view text) { console_.Write(text); }
+  void Write(char character) { console_.Write(character); }
+  void WriteData(std::string_view text) { console_.Write(text); }
+  void WriteLine() { console_.WriteLine(); }
+  void WriteLine(std::string_view text) { console_.WriteLine(text); }
+  void WriteInt64(std::int64_t value) { console_.WriteInt64(value); }
+  void WriteBoolean(bool value) { console_.WriteBoolean(value); }
+  void WriteDouble(double value) { console_.WriteDouble(value); }
+  void WriteSingle(float value) { console_.WriteSingle(value); }
+  void WriteDuration(std::int64_t ticks) { console_.WriteDuration(ticks); }
+  void WriteUtcDateTime(std::int64_t unixMilliseconds) { console_.WriteUtcDateTime(unixMilliseconds); }
+  void WriteHex(Bytes bytes) { console_.WriteHex(bytes); }
+  void WriteSpaces(std::int32_t count) { console_.WriteSpaces(count); }
+  void Finish() {}
+
+ private:
+  Console& console_;
+};
+
+}  // namespace wirepeek

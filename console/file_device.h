@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+
+#include "console/output_device.h"
+
+namespace wirepeek {
+
+// An output device on a file descriptor. Write errors do not stop the run:
+// a reader that has gone, or a closed descriptor, turns the output into
+// nothing; any other error is kept for the exit status.
+class FileDevice final : public OutputDevice {
+ public:
+  enum class State { Writing, Discarding, Failed };
+
+  explicit FileDevice(int fd) : fd_(fd) {}
+
+  void Write(const char* bytes, std::size_t size) override;
+
+  State GetState() const { return state_; }
+  // The errno of the failure; only meaningful in State::Failed.
+  int Error() const { return error_; }
+
+ private:
+  void Fail(int error);
+  void WaitUntilWritable();
+
+  int fd_;
+  State state_ = State::Writing;
+  int error_ = 0;
+};
+
+}  // namespace wirepeek

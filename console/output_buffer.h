@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "console/output_device.h"
+
+namespace wirepeek {
+
+// A fixed buffer in front of a device. Appends are inline copies; only an
+// append that does not fit makes the one out-of-line call, which fills the
+// buffer, hands it to the device whole and goes on. So the device sees
+// exactly full buffers, but for the last.
+class OutputBuffer {
+ public:
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
+
+  // The buffer lives on the heap: a small stack must still run the program.
+  explicit OutputBuffer(OutputDevice& device)
+      : data_(std::make_unique_for_overwrite<char[]>(kCapacity)), device_(device) {}
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  void Append(std::string_view bytes) {
+    if (bytes.size() <= kCapacity - used_) {
+      std::memcpy(data_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    AppendSpilling(bytes);
+  }
+  void Append(char byte) {
+    if (used_ == kCapacity) Flush();
+    data_[used_++] = byte;
+  }
+
+  // Room for `size` bytes in place, or nullptr when fewer are left; a
+  // writer that got room hands its end back to Commit.
+  char* Room(std::size_t size) { return size <= kCapacity - used_ ? data_.get() + used_ : nullptr; }
+  // REQUIRES: `end` lies within the room that Room returned.
+  void Commit(char* end) {
+    assert(end >= data_.get() + used_ && end <= data_.get() + kCapacity);
+    used_ = static_cast<std::size_t>(end - data_.get());
+  }
+
+  // Hands what is buffered to the device.
+  void Flush();
+
+ private:
+  [[gnu::noinline]] void AppendSpilling(std::string_view bytes);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t used_ = 0;
+  OutputDevice& device_;
+};
+
+}  // namespace wirepeek

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+
+#include "console/buffered_sink.h"
+#include "console/console_color.h"
+#include "console/output_buffer.h"
+
+namespace wirepeek {
+
+// Text for a file or a pipe: no colour at all, and every character as its
+// UTF-8, so that packet bytes from 0x80 take two bytes.
+class PlainSink final : public BufferedSink<PlainSink> {
+ public:
+  using BufferedSink::BufferedSink;
+
+  void SetForegroundColor(ConsoleColor /*color*/) {}
+  void BeforeText() {}
+
+  // Packet bytes. A piece that is all ASCII, the usual case, is copied in
+  // place and checked after; only another one is written again the long way.
+  void WriteData(std::string_view text) {
+    char* room = buffer_.Room(text.size());
+    if (room != nullptr && CopyIfAscii(text, room)) {
+      buffer_.Commit(room + text.size());
+      return;
+    }
+    WriteEncoded(text);
+  }
+
+  // Nothing is held back off a terminal.
+  void Finish() {}
+
+ private:
+  static bool CopyIfAscii(std::string_view text, char* out);
+  [[gnu::noinline]] void WriteEncoded(std::string_view text);
+};
+
+}  // namespace wirepeek

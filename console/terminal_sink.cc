@@ -1,0 +1,59 @@
+#include "console/terminal_sink.h"
+
+#include <array>
+#include <cstring>
+
+#include "console/character_encoding.h"
+
+namespace wirepeek {
+
+namespace {
+
+// SGR foreground sequences, by console colour number.
+constexpr std::array<std::string_view, 16> kColorSequences = {
+    "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m",
+    "\x1b[90m", "\x1b[94m", "\x1b[92m", "\x1b[96m", "\x1b[91m", "\x1b[95m", "\x1b[93m", "\x1b[97m",
+};
+
+// The length of the leading run of printable ASCII (0x20 to 0x7e), eight at
+// a time: a byte below 0x20 borrows, one of 0x7f or more carries or has its
+// high bit, and either marks the word.
+std::size_t PrintablePrefix(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t length = 0;
+  for (std::uint64_t word; text.size() - length >= sizeof word; length += sizeof word) {
+    std::memcpy(&word, text.data() + length, sizeof word);
+    if ((((word - 0x20 * kOnes) | (word + kOnes) | word) & kHighBits) != 0) break;
+  }
+  while (length < text.size()) {
+    const auto character = static_cast<unsigned char>(text[length]);
+    if (character < 0x20 || character >= 0x7f) break;
+    ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+void TerminalSink::WriteData(std::string_view text) {
+  if (text.empty()) return;
+  BeforeText();
+  while (!text.empty()) {
+    const std::size_t printable = PrintablePrefix(text);
+    buffer_.Append(text.substr(0, printable));
+    text.remove_prefix(printable);
+    if (text.empty()) return;
+    const CharacterEncoding::Encoded& encoded =
+        CharacterEncoding::kTerminal[static_cast<unsigned char>(text[0])];
+    buffer_.Append(std::string_view(encoded.bytes.data(), encoded.length));
+    text.remove_prefix(1);
+  }
+}
+
+void TerminalSink::SendColor() {
+  buffer_.Append(kColorSequences[color_]);
+  sent_ = color_;
+}
+
+}  // namespace wirepeek
