@@ -26,11 +26,16 @@ RunPacket::Decoded RunPacket::DecodeArgument(std::string_view argument) {
   if (!IsAscii(argument)) {
     const std::u16string text = Utf16FromUtf8(argument);
     converted.resize(text.size());
-    if (!StringExtensions::ToSpan(text, converted)) return {nullptr, 0, "Error reading input"};
+    if (!StringExtensions::ToSpan(text, converted)) {
+      Decoded failed;
+      failed.statusLine = "Error reading input";
+      return failed;
+    }
     input = converted;
   }
   const std::size_t capacity = (input.size() >> 2) * 3;
-  Decoded decoded{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, {}};
+  Decoded decoded;
+  decoded.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
   const Base64DecodeResult result = DecodeBase64(input, std::span(decoded.bytes.get(), capacity));
   if (result.status != OperationStatus::Done) {
     decoded.statusLine = std::string("Error: Base64 decode returned ") + std::string(NameOf(result.status));

@@ -10,8 +10,8 @@
 
 #include "app/run_packet.h"
 #include "bench/discarding_device.h"
-#include "console/plain_sink.h"
 #include "bench/workloads.h"
+#include "console/plain_sink.h"
 #include "console/standard_output.h"
 
 namespace wirepeek::bench {

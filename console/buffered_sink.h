@@ -39,7 +39,9 @@ class BufferedSink {
   void WriteDouble(double value) { Format(TextForms::FormatDouble, value); }
   void WriteSingle(float value) { Format(TextForms::FormatSingle, value); }
   void WriteDuration(std::int64_t ticks) { Format(TextForms::FormatDuration, ticks); }
-  void WriteUtcDateTime(std::int64_t unixMilliseconds) { Format(TextForms::FormatUtcDateTime, unixMilliseconds); }
+  void WriteUtcDateTime(std::int64_t unixMilliseconds) {
+    Format(TextForms::FormatUtcDateTime, unixMilliseconds);
+  }
   void WriteHex(Bytes bytes) {
     if (bytes.empty()) return;
     self().BeforeText();

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console_color.h"
 #include "base/bytes.h"
+#include "console/console_color.h"
 
 namespace wirepeek {
 

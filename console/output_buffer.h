@@ -41,7 +41,7 @@ class OutputBuffer {
   // writer that got room hands its end back to Commit.
   char* Room(std::size_t size) { return size <= kCapacity - used_ ? data_.get() + used_ : nullptr; }
   // REQUIRES: `end` lies within the room that Room returned.
-  void Commit(char* end) {
+  void Commit(const char* end) {
     assert(end >= data_.get() + used_ && end <= data_.get() + kCapacity);
     used_ = static_cast<std::size_t>(end - data_.get());
   }

@@ -1,5 +1,3 @@
-#include "tests/support/device_console.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -19,6 +17,7 @@
 
 #include "tests/console/pseudo_terminal.h"
 #include "tests/console/terminal_text.h"
+#include "tests/support/device_console.h"
 #include "tests/support/read_all.h"
 #include "tests/support/recording_console.h"
 
