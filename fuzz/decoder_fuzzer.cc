@@ -1,9 +1,16 @@
-// Arbitrary bytes as a decoded frame, through the message loop.
+// Arbitrary bytes as a decoded frame, through the message loop: once on a
+// console, once through the real file sink, which must receive exactly the
+// console's text as UTF-8.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "app/program.h"
+#include "app/run_packet.h"
+#include "console/output_buffer.h"
+#include "console/plain_sink.h"
+#include "fuzz/capturing_device.h"
 #include "fuzz/discarding_console.h"
 #include "msgpack/message_pack_reader.h"
 
@@ -16,5 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   console.CheckEnd();
+
+  wirepeek::fuzz::CapturingDevice device;
+  wirepeek::OutputBuffer buffer(device);
+  wirepeek::PlainSink sink(buffer);
+  wirepeek::MessagePackReader again(wirepeek::Bytes(data, size));
+  try {
+    wirepeek::RunPacket::PrintFrame(again, sink);
+    buffer.Flush();
+  } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
+    std::abort();  // the console path finished within the same budget
+  }
+  if (device.Hash() != console.FileBytesHash()) std::abort();
   return 0;
 }

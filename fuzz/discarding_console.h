@@ -33,11 +33,13 @@ class DiscardingConsole final : public Console {
   void Write(std::string_view text) override {
     Spend(text.size());
     Hash(text);
+    HashUtf8(text);
     if (color_ == ConsoleColor::Red) redLine_ += text;
   }
   void WriteLine() override {
     Spend(2);
     Hash("\r\n");
+    HashUtf8("\r\n");
     if (color_ == ConsoleColor::Red) CheckErrorLine();
   }
 
@@ -46,6 +48,8 @@ class DiscardingConsole final : public Console {
     if (colorSet_ && color_ != ConsoleColor::White) std::abort();
   }
   std::uint64_t OutputHash() const { return hash_; }
+  // The hash of the text alone as a file receives it: UTF-8, no colour.
+  std::uint64_t FileBytesHash() const { return utf8Hash_; }
 
  private:
   void Spend(std::size_t size) {
@@ -56,6 +60,18 @@ class DiscardingConsole final : public Console {
   void Hash(std::string_view text) {
     for (const char c : text) hash_ = (hash_ ^ static_cast<std::uint8_t>(c)) * 0x100000001b3;
   }
+  void HashUtf8(std::string_view text) {
+    for (const char c : text) {
+      const auto character = static_cast<std::uint8_t>(c);
+      if (character < 0x80) {
+        HashByte(utf8Hash_, character);
+      } else {
+        HashByte(utf8Hash_, static_cast<std::uint8_t>(0xc0 | (character >> 6)));
+        HashByte(utf8Hash_, static_cast<std::uint8_t>(0x80 | (character & 0x3f)));
+      }
+    }
+  }
+  static void HashByte(std::uint64_t& hash, std::uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3; }
   void CheckErrorLine() {
     const std::size_t at = redLine_.rfind(" at ");
     if (redLine_.rfind("Error: ", 0) != 0 || at == std::string::npos) std::abort();
@@ -72,6 +88,7 @@ class DiscardingConsole final : public Console {
   const std::size_t bufferSize_;
   std::size_t written_ = 0;
   std::uint64_t hash_ = 0xcbf29ce484222325;
+  std::uint64_t utf8Hash_ = 0xcbf29ce484222325;
   std::string redLine_;
   bool colorSet_ = false;
   ConsoleColor color_ = ConsoleColor::White;
