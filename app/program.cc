@@ -19,7 +19,10 @@ int Program::Main(int argc, const char* const* argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const std::span<const char* const> all(argv, static_cast<std::size_t>(argc));
   const std::vector<std::string_view> args(all.begin() + (argc > 0 ? 1 : 0), all.end());
-  StandardOutput out(STDOUT_FILENO);
+  // One buffer for the process, in static storage: off the stack, and no
+  // allocation for a tiny packet.
+  static OutputBuffer::Storage storage;
+  StandardOutput out(STDOUT_FILENO, storage);
   if (out.Terminal()) {
     TerminalSink sink(out.Buffer());
     RunPacket::Run(args, sink);

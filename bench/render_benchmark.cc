@@ -30,7 +30,8 @@ void SetCounters(benchmark::State& state, const Workload& workload, std::size_t 
 std::size_t RenderOnce(const Workload& workload) {
   const std::string_view args[] = {workload.text};
   DiscardingDevice device;
-  OutputBuffer buffer(device);
+  static OutputBuffer::Storage storage;
+  OutputBuffer buffer(device, storage);
   PlainSink sink(buffer);
   RunPacket::Run(args, sink);
   buffer.Flush();
@@ -55,7 +56,8 @@ void RenderToDevNull(benchmark::State& state, const Workload& workload) {
   }
   const std::string_view args[] = {workload.text};
   for (auto _ : state) {
-    StandardOutput out(fd);
+    static OutputBuffer::Storage storage;
+    StandardOutput out(fd, storage);
     PlainSink sink(out.Buffer());
     RunPacket::Run(args, sink);
     benchmark::DoNotOptimize(out.Finish());

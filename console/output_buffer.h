@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "console/output_device.h"
@@ -17,16 +17,17 @@ namespace wirepeek {
 class OutputBuffer {
  public:
   static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
+  // The bytes, owned by whoever makes the buffer. Never on the stack: a
+  // small stack must still run the program.
+  using Storage = std::array<char, kCapacity>;
 
-  // The buffer lives on the heap: a small stack must still run the program.
-  explicit OutputBuffer(OutputDevice& device)
-      : data_(std::make_unique_for_overwrite<char[]>(kCapacity)), device_(device) {}
+  OutputBuffer(OutputDevice& device, Storage& storage) : data_(storage.data()), device_(device) {}
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   void Append(std::string_view bytes) {
     if (bytes.size() <= kCapacity - used_) {
-      std::memcpy(data_.get() + used_, bytes.data(), bytes.size());
+      std::memcpy(data_ + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return;
     }
@@ -39,11 +40,11 @@ class OutputBuffer {
 
   // Room for `size` bytes in place, or nullptr when fewer are left; a
   // writer that got room hands its end back to Commit.
-  char* Room(std::size_t size) { return size <= kCapacity - used_ ? data_.get() + used_ : nullptr; }
+  char* Room(std::size_t size) { return size <= kCapacity - used_ ? data_ + used_ : nullptr; }
   // REQUIRES: `end` lies within the room that Room returned.
   void Commit(const char* end) {
-    assert(end >= data_.get() + used_ && end <= data_.get() + kCapacity);
-    used_ = static_cast<std::size_t>(end - data_.get());
+    assert(end >= data_ + used_ && end <= data_ + kCapacity);
+    used_ = static_cast<std::size_t>(end - data_);
   }
 
   // Hands what is buffered to the device.
@@ -52,7 +53,7 @@ class OutputBuffer {
  private:
   [[gnu::noinline]] void AppendSpilling(std::string_view bytes);
 
-  std::unique_ptr<char[]> data_;
+  char* data_;
   std::size_t used_ = 0;
   OutputDevice& device_;
 };

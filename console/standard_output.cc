@@ -7,7 +7,8 @@
 
 namespace wirepeek {
 
-StandardOutput::StandardOutput(int fd) : device_(fd), buffer_(device_), terminal_(::isatty(fd) == 1) {}
+StandardOutput::StandardOutput(int fd, OutputBuffer::Storage& storage)
+    : device_(fd), buffer_(device_, storage), terminal_(::isatty(fd) == 1) {}
 
 int StandardOutput::Finish() {
   buffer_.Flush();

@@ -9,7 +9,7 @@ namespace wirepeek {
 // whether it is a terminal, which decides the sink that renders into it.
 class StandardOutput {
  public:
-  explicit StandardOutput(int fd);
+  StandardOutput(int fd, OutputBuffer::Storage& storage);
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
 

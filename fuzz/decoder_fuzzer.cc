@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.CheckEnd();
 
   wirepeek::fuzz::CapturingDevice device;
-  wirepeek::OutputBuffer buffer(device);
+  static wirepeek::OutputBuffer::Storage storage;
+  wirepeek::OutputBuffer buffer(device, storage);
   wirepeek::PlainSink sink(buffer);
   wirepeek::MessagePackReader again(wirepeek::Bytes(data, size));
   try {

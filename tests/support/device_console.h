@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "console/console.h"
@@ -17,7 +18,11 @@ class DeviceConsole final : public Console {
  public:
   static constexpr std::size_t kBufferSize = OutputBuffer::kCapacity;
 
-  explicit DeviceConsole(int fd) : out_(fd), plain_(out_.Buffer()), terminal_(out_.Buffer()) {}
+  explicit DeviceConsole(int fd)
+      : storage_(std::make_unique_for_overwrite<OutputBuffer::Storage>()),
+        out_(fd, *storage_),
+        plain_(out_.Buffer()),
+        terminal_(out_.Buffer()) {}
 
   void SetForegroundColor(ConsoleColor color) override { terminal_.SetForegroundColor(color); }
   void Write(std::string_view text) override {
@@ -35,6 +40,7 @@ class DeviceConsole final : public Console {
   }
 
  private:
+  std::unique_ptr<OutputBuffer::Storage> storage_;
   StandardOutput out_;
   PlainSink plain_;
   TerminalSink terminal_;
