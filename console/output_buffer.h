@@ -27,7 +27,7 @@ class OutputBuffer {
 
   void Append(std::string_view bytes) {
     if (bytes.size() <= kCapacity - used_) {
-      std::memcpy(data_ + used_, bytes.data(), bytes.size());
+      Copy(data_ + used_, bytes);
       used_ += bytes.size();
       return;
     }
@@ -51,6 +51,23 @@ class OutputBuffer {
   void Flush();
 
  private:
+  // Most pieces are a few bytes long: those are copied inline, in two
+  // fixed-size moves that may overlap, rather than through a call.
+  static void Copy(char* out, std::string_view bytes) {
+    const char* in = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size >= 8 && size <= 16) {
+      std::memcpy(out, in, 8);
+      std::memcpy(out + size - 8, in + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+      std::memcpy(out, in, 4);
+      std::memcpy(out + size - 4, in + size - 4, 4);
+    } else if (size > 16) {
+      std::memcpy(out, in, size);
+    } else {
+      for (std::size_t i = 0; i < size; ++i) out[i] = in[i];
+    }
+  }
   [[gnu::noinline]] void AppendSpilling(std::string_view bytes);
 
   char* data_;

@@ -1,6 +1,5 @@
 #include "console/terminal_sink.h"
 
-#include <array>
 #include <cstring>
 
 #include "console/character_encoding.h"
@@ -8,12 +7,6 @@
 namespace wirepeek {
 
 namespace {
-
-// SGR foreground sequences, by console colour number.
-constexpr std::array<std::string_view, 16> kColorSequences = {
-    "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m",
-    "\x1b[90m", "\x1b[94m", "\x1b[92m", "\x1b[96m", "\x1b[91m", "\x1b[95m", "\x1b[93m", "\x1b[97m",
-};
 
 // The length of the leading run of printable ASCII (0x20 to 0x7e), eight at
 // a time: a byte below 0x20 borrows, one of 0x7f or more carries or has its
@@ -51,9 +44,24 @@ void TerminalSink::WriteData(std::string_view text) {
   }
 }
 
-void TerminalSink::SendColor() {
-  buffer_.Append(kColorSequences[color_]);
-  sent_ = color_;
-}
+// SGR foreground sequences, by console colour number.
+const std::array<std::array<char, 8>, 16> TerminalSink::kColorSequences = {{
+    {"\x1b[30m"},
+    {"\x1b[34m"},
+    {"\x1b[32m"},
+    {"\x1b[36m"},
+    {"\x1b[31m"},
+    {"\x1b[35m"},
+    {"\x1b[33m"},
+    {"\x1b[37m"},
+    {"\x1b[90m"},
+    {"\x1b[94m"},
+    {"\x1b[92m"},
+    {"\x1b[96m"},
+    {"\x1b[91m"},
+    {"\x1b[95m"},
+    {"\x1b[93m"},
+    {"\x1b[97m"},
+}};
 
 }  // namespace wirepeek

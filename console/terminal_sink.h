@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/buffered_sink.h"
@@ -32,7 +34,20 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
  private:
   static constexpr std::uint8_t kNoColor = 0xff;
 
-  [[gnu::noinline]] void SendColor();
+  // Every sequence is five bytes; they are stored eight at a time.
+  static const std::array<std::array<char, 8>, 16> kColorSequences;
+  static constexpr std::size_t kSequenceLength = 5;
+
+  void SendColor() {
+    const std::array<char, 8>& sequence = kColorSequences[color_];
+    if (char* room = buffer_.Room(sequence.size())) {
+      std::memcpy(room, sequence.data(), sequence.size());
+      buffer_.Commit(room + kSequenceLength);
+    } else {
+      buffer_.Append(std::string_view(sequence.data(), kSequenceLength));
+    }
+    sent_ = color_;
+  }
 
   std::uint8_t color_ = kNoColor;
   std::uint8_t sent_ = kNoColor;
