@@ -16,7 +16,9 @@ namespace wirepeek {
 template <typename Sink>
 class TextRenderer {
  public:
-  explicit TextRenderer(Sink& sink) : out_(sink) {}
+  // With `utf8`, string contents and map keys are read as UTF-8 rather than
+  // one character per byte, where the sink can show them.
+  explicit TextRenderer(Sink& sink, bool utf8 = false) : out_(sink), utf8_(utf8) {}
 
   void BeginMessage(const MessageHead& head) {
     if (head.Rtt()) {
@@ -73,7 +75,7 @@ class TextRenderer {
   void TypedString(Bytes value) {
     write(ConsoleColor::DarkGray, "Topic set to: \"");
     out_.SetForegroundColor(ConsoleColor::Green);
-    StringExtensions::Write(value, out_);
+    writeText(value);
     write(ConsoleColor::DarkGray, "\"");
     out_.SetForegroundColor(ConsoleColor::White);
   }
@@ -108,7 +110,7 @@ class TextRenderer {
   void String(Bytes value) {
     write(ConsoleColor::DarkGray, "\"");
     out_.SetForegroundColor(ConsoleColor::Green);
-    StringExtensions::Write(value, out_);
+    writeText(value);
     write(ConsoleColor::DarkGray, "\"");
     out_.SetForegroundColor(ConsoleColor::White);
   }
@@ -139,7 +141,7 @@ class TextRenderer {
   void MapKey(std::int32_t depth, Bytes key) {
     writeDepth(depth);
     out_.SetForegroundColor(ConsoleColor::Yellow);
-    StringExtensions::Write(key, out_);
+    writeText(key);
     write(ConsoleColor::DarkGray, ": ");
     out_.SetForegroundColor(ConsoleColor::White);
   }
@@ -184,6 +186,15 @@ class TextRenderer {
     out_.Write(bracket);
     out_.SetForegroundColor(ConsoleColor::White);
   }
+  void writeText(Bytes bytes) {
+    if constexpr (requires { out_.WriteUtf8Data(std::string_view()); }) {
+      if (utf8_) {
+        out_.WriteUtf8Data(StringExtensions::AsCharacters(bytes));
+        return;
+      }
+    }
+    StringExtensions::Write(bytes, out_);
+  }
   void writeDepth(std::int32_t count) { out_.WriteSpaces(count); }
   void write(ConsoleColor color, std::string_view text) {
     out_.SetForegroundColor(color);
@@ -191,6 +202,7 @@ class TextRenderer {
   }
 
   Sink& out_;
+  bool utf8_;
 };
 
 }  // namespace wirepeek

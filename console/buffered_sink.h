@@ -18,7 +18,9 @@ namespace wirepeek {
 template <typename Derived>
 class BufferedSink {
  public:
-  explicit BufferedSink(OutputBuffer& buffer) : buffer_(buffer) {}
+  // `lineEnd` is CR LF unless the user asked for LF.
+  explicit BufferedSink(OutputBuffer& buffer, std::string_view lineEnd = "\r\n")
+      : buffer_(buffer), lineEnd_(lineEnd) {}
 
   // The program's own text: characters below 0x80 and no controls.
   void Write(std::string_view text) {
@@ -27,8 +29,8 @@ class BufferedSink {
     buffer_.Append(text);
   }
   void Write(char character) { Write(std::string_view(&character, 1)); }
-  // CR LF. A line end shows no colour, so it sends none.
-  void WriteLine() { buffer_.Append("\r\n"); }
+  // A line end shows no colour, so it sends none.
+  void WriteLine() { buffer_.Append(lineEnd_); }
   void WriteLine(std::string_view text) {
     Write(text);
     WriteLine();
@@ -68,6 +70,8 @@ class BufferedSink {
   OutputBuffer& buffer_;
 
  private:
+  std::string_view lineEnd_;
+
   Derived& self() { return static_cast<Derived&>(*this); }
 
   template <typename FormatFunction, typename Value>

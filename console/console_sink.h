@@ -12,14 +12,25 @@ namespace wirepeek {
 // descriptor: the tests' recorder, a fuzz harness, a benchmark.
 class ConsoleSink {
  public:
-  explicit ConsoleSink(Console& console) : console_(console) {}
+  // A Console's characters are 0 to 255, so it has no way to show packet
+  // strings as UTF-8; `lf` ends lines with LF instead of CR LF.
+  explicit ConsoleSink(Console& console, bool lf = false) : console_(console), lf_(lf) {}
 
   void SetForegroundColor(ConsoleColor color) { console_.SetForegroundColor(color); }
   void Write(std::string_view text) { console_.Write(text); }
   void Write(char character) { console_.Write(character); }
   void WriteData(std::string_view text) { console_.Write(text); }
-  void WriteLine() { console_.WriteLine(); }
-  void WriteLine(std::string_view text) { console_.WriteLine(text); }
+  void WriteLine() {
+    if (lf_) {
+      console_.Write('\n');
+    } else {
+      console_.WriteLine();
+    }
+  }
+  void WriteLine(std::string_view text) {
+    Write(text);
+    WriteLine();
+  }
   void WriteInt64(std::int64_t value) { console_.WriteInt64(value); }
   void WriteBoolean(bool value) { console_.WriteBoolean(value); }
   void WriteDouble(double value) { console_.WriteDouble(value); }
@@ -32,6 +43,7 @@ class ConsoleSink {
 
  private:
   Console& console_;
+  bool lf_;
 };
 
 }  // namespace wirepeek

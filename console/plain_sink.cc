@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "console/character_encoding.h"
 
 namespace wirepeek {
 
 namespace {
 
+constexpr std::string_view kReplacementUtf8 = "\xef\xbf\xbd";
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
 // The length of the leading run of characters below 0x80, eight at a time.
@@ -61,6 +63,18 @@ void PlainSink::WriteEncoded(std::string_view text) {
     const CharacterEncoding::Encoded& encoded = CharacterEncoding::kFile[static_cast<unsigned char>(text[0])];
     buffer_.Append(std::string_view(encoded.bytes.data(), encoded.length));
     text.remove_prefix(1);
+  }
+}
+
+void PlainSink::WriteUtf8Data(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t ascii = AsciiPrefix(text);
+    buffer_.Append(text.substr(0, ascii));
+    text.remove_prefix(ascii);
+    if (text.empty()) return;
+    const Utf8::Step step = Utf8::Next(text);
+    buffer_.Append(step.wellFormed ? text.substr(0, step.length) : kReplacementUtf8);
+    text.remove_prefix(step.length);
   }
 }
 

@@ -28,6 +28,10 @@ class PlainSink final : public BufferedSink<PlainSink> {
     WriteEncoded(text);
   }
 
+  // Packet bytes read as UTF-8: well-formed sequences as they are, each
+  // ill-formed one as U+FFFD.
+  void WriteUtf8Data(std::string_view text);
+
   // Nothing is held back off a terminal.
   void Finish() {}
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/utf8.h"
 #include "console/character_encoding.h"
 
 namespace wirepeek {
@@ -63,5 +64,25 @@ const std::array<std::array<char, 8>, 16> TerminalSink::kColorSequences = {{
     {"\x1b[93m"},
     {"\x1b[97m"},
 }};
+
+void TerminalSink::WriteUtf8Data(std::string_view text) {
+  if (text.empty()) return;
+  BeforeText();
+  while (!text.empty()) {
+    const std::size_t printable = PrintablePrefix(text);
+    buffer_.Append(text.substr(0, printable));
+    text.remove_prefix(printable);
+    if (text.empty()) return;
+    const Utf8::Step step = Utf8::Next(text);
+    if (step.codePoint < 0x100) {
+      // A control, or a character of the first 256, shown as in byte-wise text.
+      const CharacterEncoding::Encoded& encoded = CharacterEncoding::kTerminal[step.codePoint];
+      buffer_.Append(std::string_view(encoded.bytes.data(), encoded.length));
+    } else {
+      buffer_.Append(step.wellFormed ? text.substr(0, step.length) : "\xef\xbf\xbd");
+    }
+    text.remove_prefix(step.length);
+  }
+}
 
 }  // namespace wirepeek

@@ -28,6 +28,10 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   // and LF, and DEL, become control pictures, C1 controls U+FFFD.
   void WriteData(std::string_view text);
 
+  // Packet bytes read as UTF-8, under the same rules for controls; an
+  // ill-formed sequence shows as U+FFFD.
+  void WriteUtf8Data(std::string_view text);
+
   // Leaves the colour set last in force.
   void Finish() { BeforeText(); }
 
