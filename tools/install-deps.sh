@@ -3,7 +3,35 @@
 # Extra packages may be named as arguments (a benchmark or picture tool).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev "$@")
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+updated=false
+update_lists() {
+  $updated || $sudo apt-get update -qq
+  updated=true
+}
+
+# The major version that the unversioned clang package stands for, from the
+# installed package or else from the package lists: the sanitizer and
+# libFuzzer runtimes come in a package of that version.
+clang_version() {
+  local depends
+  if dpkg-query -W -f='${Status}' clang 2>/dev/null | grep -q 'install ok installed'; then
+    depends=$(dpkg-query -W -f='${Depends}' clang)
+  else
+    depends=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: //p')
+  fi
+  grep -o '^clang-[0-9]\+' <<<"$depends" | head -n 1 | cut -d- -f2 || true
+}
+
+version=$(clang_version)
+if [ -z "$version" ]; then
+  update_lists
+  version=$(clang_version)
+fi
+[ -n "$version" ] || { echo "install-deps: no clang package in the package lists" >&2; exit 1; }
+
+packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev clang "libclang-rt-$version-dev" "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -11,7 +39,5 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+update_lists
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,74 +6,25 @@
 #include <vector>
 
 #include "tests/app/frame_pieces.h"
+#include "tests/support/child_process.h"
 #include "tests/support/read_all.h"
 
 namespace wirepeek::testing {
 namespace {
 
-struct Finished {
-  std::string out;
-  std::string err;
-  int status = -1;  // the exit status; -1 when the process did not exit
-};
-
-// Runs the real program on `args`. Standard output goes to `outFd`, or to a
-// pipe that is read back when `outFd` is -1; standard error to a pipe.
-Finished RunProgram(const std::vector<std::string>& args, int outFd = -1) {
-  int out[2] = {-1, -1};
-  int err[2];
-  // Close-on-exec, so that the program holds only the ends it is given.
-  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-  if (outFd < 0) {
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    outFd = out[1];
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  std::vector<char*> argv = {const_cast<char*>(WIREPEEK_BINARY)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  char* const environment[] = {nullptr};
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, WIREPEEK_BINARY, &actions, nullptr, argv.data(), environment);
-  posix_spawn_file_actions_destroy(&actions);
-  Finished finished;
-  EXPECT_EQ(spawned, 0);
-  ::close(err[1]);
-  if (out[1] >= 0) ::close(out[1]);
-  if (spawned != 0) return finished;
-
-  // Both pipes are read as they fill, so that neither blocks the program.
-  pollfd pipes[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* into[2] = {&finished.out, &finished.err};
-  int open = out[0] >= 0 ? 2 : 1;
-  while (open > 0 && ::poll(pipes, 2, -1) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t got = ::read(pipes[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        into[i]->append(buffer, static_cast<std::size_t>(got));
-      } else {
-        ::close(pipes[i].fd);
-        pipes[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
-  return finished;
+// Runs the real program on `args` with no environment; standard output
+// goes to `outFd`, or to a pipe when `outFd` is -1.
+ChildResult RunProgram(const std::vector<std::string>& args, int outFd = -1) {
+  return RunChild({.arguments = args,
+                   .output = outFd < 0 ? ChildOutput::Pipe() : ChildOutput::Into(outFd),
+                   .emptyEnvironment = true});
 }
 
 void ExpectOutput(const std::vector<std::string>& args, const std::string& expected) {
-  const Finished finished = RunProgram(args);
-  EXPECT_EQ(finished.out, expected);
-  EXPECT_EQ(finished.err, "");
-  EXPECT_EQ(finished.status, 0);
+  const ChildResult finished = RunProgram(args);
+  EXPECT_EQ(finished.output, expected);
+  EXPECT_EQ(finished.errors, "");
+  EXPECT_EQ(finished.ended, "exit 0");
 }
 
 TEST(BinaryOutput, WritesPlainTextWithCrLfToAPipe) {
@@ -149,15 +96,15 @@ TEST(BinaryOutput, WritesTheSameTextToAFile) {
   const int file = ::mkstemp(path);
   ASSERT_GE(file, 0);
   ::unlink(path);
-  const Finished finished = RunProgram({"lAUAAMMB"}, file);
+  const ChildResult finished = RunProgram({"lAUAAMMB"}, file);
   ::lseek(file, 0, SEEK_SET);
   const std::string written = ReadAll(file);
   ::close(file);
   EXPECT_EQ(written,
             "Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n"
             "Error: Unexpected msgpack code 1 (positive fixint) encountered at 5\r\n");
-  EXPECT_EQ(finished.err, "");
-  EXPECT_EQ(finished.status, 0);
+  EXPECT_EQ(finished.errors, "");
+  EXPECT_EQ(finished.ended, "exit 0");
 }
 
 }  // namespace

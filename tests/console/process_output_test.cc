@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,125 +11,34 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/console/pseudo_terminal.h"
 #include "tests/console/terminal_text.h"
+#include "tests/support/child_process.h"
 #include "tests/support/packet.h"
 #include "tests/support/read_all.h"
 
 namespace wirepeek::testing {
 namespace {
 
-// The SIGPIPE disposition the program inherits.
-enum class BrokenPipeSignal { Default, Ignored };
-
-// One run of the program. Every descriptor but its standard output and
-// standard error is closed in the child, so that a pipe whose reader the
-// test closes really has no reader left.
-class Process {
- public:
-  // `output` becomes standard output; -1 leaves standard output closed.
-  Process(const std::vector<std::string>& arguments, int output,
-          BrokenPipeSignal signal = BrokenPipeSignal::Default) {
-    std::vector<char*> argv;
-    std::string binary = WIREPEEK_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::signal(SIGPIPE, signal == BrokenPipeSignal::Ignored ? SIG_IGN : SIG_DFL);
-      if (output >= 0) {
-        ::dup2(output, STDOUT_FILENO);
-      } else {
-        ::close(STDOUT_FILENO);
-      }
-      ::dup2(errorPipe[1], STDERR_FILENO);
-      ::close_range(3, ~0U, 0);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(errorPipe[1]);
-    errors_ = errorPipe[0];
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  // A test that failed half-way must not hang on a child still writing.
-  ~Process() {
-    if (errors_ < 0) return;
-    ::kill(pid_, SIGKILL);
-    Wait();
-  }
-
-  // Waits for the end: "exit N" or "signal N". Read standard output to
-  // its end first, or the program may wait for its reader forever.
-  std::string Wait() {
-    errorText_ = ReadAll(errors_);
-    ::close(errors_);
-    errors_ = -1;
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-    return "status " + std::to_string(status);
-  }
-  // What the program wrote to standard error; complete after Wait.
-  const std::string& Errors() const { return errorText_; }
-
- private:
-  pid_t pid_ = -1;
-  int errors_ = -1;
-  std::string errorText_;
-};
-
-struct Outcome {
-  std::string ended;
-  std::string output;
-  std::string errors;
-};
-
-Outcome RunToPipe(const std::vector<std::string>& arguments) {
-  int ends[2];
-  EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  Process process(arguments, ends[1]);
-  ::close(ends[1]);
-  Outcome run;
-  run.output = ReadAll(ends[0]);
-  ::close(ends[0]);
-  run.ended = process.Wait();
-  run.errors = process.Errors();
-  return run;
+ChildResult RunToPipe(const std::vector<std::string>& arguments) {
+  return RunChild({.arguments = arguments});
 }
 
-Outcome RunToFile(const std::vector<std::string>& arguments) {
+ChildResult RunToFile(const std::vector<std::string>& arguments) {
   std::FILE* file = std::tmpfile();
-  Process process(arguments, ::fileno(file));
-  Outcome run;
-  run.ended = process.Wait();
-  run.errors = process.Errors();
+  ChildResult run = RunChild({.arguments = arguments, .output = ChildOutput::Into(::fileno(file))});
   ::lseek(::fileno(file), 0, SEEK_SET);
   run.output = ReadAll(::fileno(file));
   std::fclose(file);
   return run;
 }
 
-Outcome RunToTerminal(const std::vector<std::string>& arguments) {
-  PseudoTerminal terminal;
-  EXPECT_TRUE(terminal.Ready());
-  Process process(arguments, terminal.Terminal());
-  terminal.CloseTerminal();
-  Outcome run;
-  run.output = terminal.ReadUntilClosed();
-  run.ended = process.Wait();
-  run.errors = process.Errors();
-  return run;
+ChildResult RunToTerminal(const std::vector<std::string>& arguments) {
+  return RunChild({.arguments = arguments, .output = ChildOutput::Terminal()});
 }
 
 // An update with a string holding a non-ASCII byte and a control byte, an
@@ -148,7 +56,7 @@ constexpr std::string_view kMixedText =
 
 TEST(ProcessOutput, FileAndPipeGetTextOnlyWithCrLf) {
   for (const auto run : {RunToFile, RunToPipe}) {
-    const Outcome result = run({EncodeBase64(kMixedFrame)});
+    const ChildResult result = run({EncodeBase64(kMixedFrame)});
     EXPECT_EQ(result.ended, "exit 0");
     EXPECT_EQ(result.output, kMixedText);
     EXPECT_EQ(result.errors, "");
@@ -156,7 +64,7 @@ TEST(ProcessOutput, FileAndPipeGetTextOnlyWithCrLf) {
 }
 
 TEST(ProcessOutput, TerminalGetsColoursAndIsLeftWhite) {
-  const Outcome run = RunToTerminal({EncodeBase64(kMixedFrame)});
+  const ChildResult run = RunToTerminal({EncodeBase64(kMixedFrame)});
   EXPECT_EQ(run.ended, "exit 0");
   EXPECT_EQ(run.errors, "");
   const TerminalText shown = ParseTerminalOutput(run.output);
@@ -185,7 +93,7 @@ TEST(ProcessOutput, TerminalGetsColoursAndIsLeftWhite) {
 
 TEST(ProcessOutput, TerminalShowsEscapesInStringsVisibly) {
   const ByteVector frame = {0x94, 0x01, 0x00, 0x04, 0xa6, 0x1b, '[', '2', 'J', 0x9b, 0x7f};
-  const Outcome onTerminal = RunToTerminal({EncodeBase64(frame)});
+  const ChildResult onTerminal = RunToTerminal({EncodeBase64(frame)});
   using enum ConsoleColor;
   EXPECT_EQ(ParseTerminalOutput(onTerminal.output).pieces,
             (std::vector<Piece>{
@@ -198,7 +106,7 @@ TEST(ProcessOutput, TerminalShowsEscapesInStringsVisibly) {
                 {Green, "\xe2\x90\x9b[2J\xef\xbf\xbd\xe2\x90\xa1"},  // ESC, CSI and DEL made visible
                 {DarkGray, "\"\r\n"},
             }));
-  const Outcome onFile = RunToFile({EncodeBase64(frame)});
+  const ChildResult onFile = RunToFile({EncodeBase64(frame)});
   EXPECT_EQ(onFile.output, "Packet update '1' at 00:00:00:\r\nTopic set to: \"\x1b[2J\xc2\x9b\x7f\"\r\n");
 }
 
@@ -213,7 +121,7 @@ TEST(ProcessOutput, RunsThatStopBeforeTheMessagesSendNoColour) {
       {{" \t\r\n"}, ""},
   };
   for (const auto& c : cases) {
-    const Outcome run = RunToTerminal(c.arguments);
+    const ChildResult run = RunToTerminal(c.arguments);
     EXPECT_EQ(run.ended, "exit 0");
     EXPECT_EQ(run.output, c.text);
     EXPECT_EQ(run.errors, "");
@@ -234,7 +142,7 @@ TEST(ProcessOutput, EveryPathFlushesBeforeExit) {
       {{"lAUAAMM="}, "Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n"},
   };
   for (const auto& c : cases) {
-    const Outcome run = RunToPipe(c.arguments);
+    const ChildResult run = RunToPipe(c.arguments);
     EXPECT_EQ(run.ended, "exit 0");
     EXPECT_EQ(run.output, c.text);
     EXPECT_EQ(run.errors, "");
@@ -254,24 +162,29 @@ std::string NestedArraysPacket(std::size_t depth) {
 
 TEST(ProcessOutput, ClosedOrUnwritableOutputIsDroppedQuietly) {
   const std::string packet = NestedArraysPacket(2000);
-  Process closed({packet}, -1);
-  EXPECT_EQ(closed.Wait(), "exit 0");
-  EXPECT_EQ(closed.Errors(), "");
+  const ChildResult closed = RunChild({.arguments = {packet}, .output = ChildOutput::Closed()});
+  EXPECT_EQ(closed.ended, "exit 0");
+  EXPECT_EQ(closed.errors, "");
 
   const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  Process unwritable({packet}, readOnly);
+  const ChildResult unwritable = RunChild({.arguments = {packet}, .output = ChildOutput::Into(readOnly)});
   ::close(readOnly);
-  EXPECT_EQ(unwritable.Wait(), "exit 0");
-  EXPECT_EQ(unwritable.Errors(), "");
+  EXPECT_EQ(unwritable.ended, "exit 0");
+  EXPECT_EQ(unwritable.errors, "");
 }
 
+void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+// With SIGPIPE at its default and ignored, as the program may inherit it.
 TEST(ProcessOutput, ReaderGoneIsNeitherFatalNorReported) {
   const std::string packet = NestedArraysPacket(2000);
-  for (const BrokenPipeSignal signal : {BrokenPipeSignal::Default, BrokenPipeSignal::Ignored}) {
+  for (const bool ignored : {false, true}) {
     for (const std::size_t readFirst : {std::size_t{0}, std::size_t{100000}}) {
       int ends[2];
       ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-      Process process({packet}, ends[1], signal);
+      ChildProcess process({.arguments = {packet},
+                            .output = ChildOutput::Into(ends[1]),
+                            .beforeExec = ignored ? IgnoreBrokenPipe : std::function<void()>()});
       ::close(ends[1]);
       std::string start(readFirst, '\0');
       for (std::size_t got = 0; got < readFirst;) {
@@ -280,8 +193,9 @@ TEST(ProcessOutput, ReaderGoneIsNeitherFatalNorReported) {
         got += static_cast<std::size_t>(now);
       }
       ::close(ends[0]);
-      EXPECT_EQ(process.Wait(), "exit 0") << "after reading " << readFirst;
-      EXPECT_EQ(process.Errors(), "");
+      const ChildResult run = process.Finish();
+      EXPECT_EQ(run.ended, "exit 0") << "after reading " << readFirst << ", SIGPIPE ignored: " << ignored;
+      EXPECT_EQ(run.errors, "");
       EXPECT_TRUE(start.starts_with(
           std::string_view("Packet update '5' at 00:00:00:\r\n[\r\n [\r\n").substr(0, readFirst)));
     }
@@ -294,9 +208,9 @@ TEST(ProcessOutput, FullDeviceFailsWithOneLine) {
   ASSERT_GE(full, 0);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"lAUAAMM="}, {NestedArraysPacket(2000)}}) {
-    Process process(arguments, full);
-    EXPECT_EQ(process.Wait(), "exit 1");
-    EXPECT_EQ(process.Errors(), expected);
+    const ChildResult run = RunChild({.arguments = arguments, .output = ChildOutput::Into(full)});
+    EXPECT_EQ(run.ended, "exit 1");
+    EXPECT_EQ(run.errors, expected);
   }
   ::close(full);
 }
@@ -357,7 +271,7 @@ TEST(ProcessOutput, LargestArgumentArrivesWholeThroughSlowReaders) {
     if (nonBlocking) {
       ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
     }
-    Process process({messages.argument}, ends[1]);
+    ChildProcess process({.arguments = {messages.argument}, .output = ChildOutput::Into(ends[1])});
     ::close(ends[1]);
     std::string received;
     char chunk[4096];
@@ -366,8 +280,9 @@ TEST(ProcessOutput, LargestArgumentArrivesWholeThroughSlowReaders) {
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     ::close(ends[0]);
-    EXPECT_EQ(process.Wait(), "exit 0");
-    EXPECT_EQ(process.Errors(), "");
+    const ChildResult run = process.Finish();
+    EXPECT_EQ(run.ended, "exit 0");
+    EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(received == messages.text) << "non-blocking: " << nonBlocking << ", " << received.size()
                                            << " of " << messages.text.size() << " bytes";
   }
@@ -446,7 +361,7 @@ TEST(ProcessOutput, LargestArgumentOfNestedArraysPrintsInFull) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   ::fcntl(ends[0], F_SETPIPE_SZ, 1 << 20);  // fewer round trips; fine if refused
-  Process process({argument}, ends[1]);
+  ChildProcess process({.arguments = {argument}, .output = ChildOutput::Into(ends[1])});
   ::close(ends[1]);
   NestedArraysText expected(kDepth);
   std::vector<char> chunk(1 << 20);
@@ -461,8 +376,9 @@ TEST(ProcessOutput, LargestArgumentOfNestedArraysPrintsInFull) {
     total += static_cast<std::uint64_t>(got);
   }
   ::close(ends[0]);
-  EXPECT_EQ(process.Wait(), "exit 0");
-  EXPECT_EQ(process.Errors(), "");
+  const ChildResult run = process.Finish();
+  EXPECT_EQ(run.ended, "exit 0");
+  EXPECT_EQ(run.errors, "");
   EXPECT_TRUE(matches && expected.AtEnd());
   // 7 bytes and a growing indentation per level, on both sides of the 1.
   EXPECT_EQ(total, 32 + 7 * kDepth + kDepth * (kDepth - 1) + 3);
@@ -488,7 +404,7 @@ TEST(ProcessOutput, ArgumentsThatAreNotUtf8) {
       {std::string(kLargestArgument, '\xff'), kInvalid},
   };
   for (const auto& c : cases) {
-    const Outcome run = RunToPipe({c.argument});
+    const ChildResult run = RunToPipe({c.argument});
     EXPECT_EQ(run.ended, "exit 0");
     EXPECT_EQ(run.output, c.text) << c.argument.substr(0, 16);
     EXPECT_EQ(run.errors, "");

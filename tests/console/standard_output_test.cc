@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/console/pseudo_terminal.h"
 #include "tests/console/terminal_text.h"
 #include "tests/support/device_console.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/read_all.h"
 #include "tests/support/recording_console.h"
 
