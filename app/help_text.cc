@@ -1,0 +1,56 @@
+#include "app/help_text.h"
+
+namespace wirepeek {
+
+std::string_view HelpText() {
+  return "Usage: wirepeek [OPTION]... [PACKET]\n"
+         "Print a packet of MessagePack messages, given as Base64 text, as coloured text.\n"
+         "\n"
+         "PACKET is the packet's text; - reads it from standard input. Options come\n"
+         "before PACKET, and -- ends them; arguments after PACKET are ignored. With\n"
+         "no PACKET and no -i, wirepeek prints a usage line, except that -l and --raw\n"
+         "read standard input.\n"
+         "\n"
+         "Mandatory arguments to long options are mandatory for short options too.\n"
+         "\n"
+         "Input:\n"
+         "  -i, --input=FILE      read the packet text from FILE; - is standard input\n"
+         "  -l, --lines           read one packet per line; each packet's output comes\n"
+         "                          after a line \"==> line N <==\" that names its line\n"
+         "                          number, and blank lines are skipped\n"
+         "  -x, --hex             read the packet text as hexadecimal digits, not Base64\n"
+         "      --raw             read the packet's bytes themselves, not text\n"
+         "                          (not with -l or -x)\n"
+         "\n"
+         "Output:\n"
+         "      --color=WHEN      colour the output WHEN: auto (the default), always or\n"
+         "                          never; auto colours a terminal, unless NO_COLOR\n"
+         "                          is set and not empty or TERM is dumb. Control\n"
+         "                          characters in strings are shown as symbols exactly\n"
+         "                          when the output is coloured. Also --colour=WHEN\n"
+         "  -C                    same as --color=always\n"
+         "  -M                    same as --color=never\n"
+         "      --utf8            show strings and map keys decoded as UTF-8\n"
+         "      --lf              end lines with LF instead of CR LF\n"
+         "  -e, --exit-status     exit with status 3 when an error line was printed: a\n"
+         "                          decode status line or an error in a frame\n"
+         "  -h, --help            display this help and exit\n"
+         "  -V, --version         output version information and exit\n"
+         "\n"
+         "Packet text, from an argument, a file or a line, is read as UTF-8, and each\n"
+         "character stands for its low 8 bits. TAB, LF, CR and SPACE are skipped\n"
+         "anywhere in it. Base64 is the standard alphabet, not the URL-safe one, with\n"
+         "\"=\" only at its end; hexadecimal is pairs of digits in either case.\n"
+         "\n"
+         "Exit status:\n"
+         " 0  if OK, also for a malformed packet (without -e),\n"
+         " 1  if writing the output failed,\n"
+         " 2  if the command line is wrong or the input cannot be read,\n"
+         " 3  with -e, if an error line was printed.\n"
+         "\n"
+         "Full documentation: man wirepeek\n";
+}
+
+std::string_view VersionText() { return "wirepeek " WIREPEEK_VERSION "\n"; }
+
+}  // namespace wirepeek

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace wirepeek {
+
+// Reads a descriptor line by line with large read(2) calls, holding no more
+// than the longest line and one chunk. A line ends at LF; a CR before the LF
+// is dropped with it, and a last line without LF is a line too.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line, valid until the next call; nothing at the end of the
+  // input or after a failed read (see error()).
+  std::optional<std::string_view> Next();
+  // Whether Next() will call read(2) before it has a line: the moment to
+  // write out pending output when the input is a pipe or a terminal.
+  bool NextNeedsRead() const;
+  // The number of the line that Next() returned last, from 1.
+  std::uint64_t lineNumber() const { return lineNumber_; }
+  // The errno value of the read that failed, or 0.
+  int error() const { return error_; }
+
+ private:
+  void Fill();
+  std::size_t FindNewline(std::size_t from, std::size_t to) const;
+  std::string_view Take(std::size_t end, std::size_t next);
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;    // the start of the unread text
+  std::size_t scanned_ = 0;  // no LF before this
+  std::size_t end_ = 0;      // the end of the text read so far
+  bool atEnd_ = false;
+  int error_ = 0;
+  std::uint64_t lineNumber_ = 0;
+};
+
+}  // namespace wirepeek

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace wirepeek {
+
+enum class ColorMode { Auto, Always, Never };
+
+// Where the packet text, or the log of packets, comes from.
+struct PacketSource {
+  enum class Kind {
+    None,           // no packet: the usage line
+    Argument,       // `text` is the packet text itself
+    StandardInput,  // "-", `-i -`, or -l / --raw without a packet
+    File,           // `text` is the file name
+  };
+  Kind kind = Kind::None;
+  std::string_view text;
+
+  friend bool operator==(const PacketSource&, const PacketSource&) = default;
+};
+
+// The command line. Views point into the argument list it was parsed from.
+struct Options {
+  bool help = false;     // -h, --help: everything else is left unparsed
+  bool version = false;  // -V, --version: likewise
+  PacketSource source;
+  bool lines = false;  // -l: one packet per line
+  bool hex = false;    // -x: hexadecimal text instead of Base64
+  bool raw = false;    // --raw: the input is the frame's bytes
+  ColorMode color = ColorMode::Auto;
+  bool exitStatus = false;  // -e
+  bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
+  bool lf = false;          // --lf: LF line ends
+  bool json = false;        // --json
+
+  friend bool operator==(const Options&, const Options&) = default;
+};
+
+// A wrong command line: `message` is the line for standard error, without
+// its line end, such as "wirepeek: unrecognized option '--foo'".
+struct UsageError {
+  std::string message;
+
+  friend bool operator==(const UsageError&, const UsageError&) = default;
+};
+
+// Parses the argument list without the program name, the way GNU getopt_long
+// does with POSIXLY_CORRECT: options stop at the first operand or at "--";
+// short options may be bundled ("-lx", "-iFILE"); long names are matched in
+// full only, without abbreviations. A value option given twice keeps its last
+// value. -h and -V take effect where they stand, so that nothing after them
+// can fail. The first operand is the packet ("-": standard input) and later
+// ones are ignored; an argument list that starts with an operand is a packet
+// and nothing else.
+std::variant<Options, UsageError> ParseOptions(std::span<const std::string_view> args);
+
+}  // namespace wirepeek

@@ -1,0 +1,24 @@
+#include "app/line_separator.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/help_text.h"
+
+namespace wirepeek::testing {
+namespace {
+
+TEST(LineSeparator, NamesTheLineNumber) {
+  EXPECT_EQ(LineSeparator(1), "==> line 1 <==");
+  EXPECT_EQ(LineSeparator(4096), "==> line 4096 <==");
+  EXPECT_EQ(LineSeparator(18446744073709551615U), "==> line 18446744073709551615 <==");
+}
+
+TEST(LineSeparator, IsTheFormTheHelpShows) {
+  const std::string shown = std::regex_replace(LineSeparator(7), std::regex("7"), "N");
+  EXPECT_NE(HelpText().find(shown), std::string_view::npos) << shown;
+}
+
+}  // namespace
+}  // namespace wirepeek::testing
