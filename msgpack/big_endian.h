@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,8 +32,7 @@ Unsigned ByteSwap(Unsigned bits) {
 // A fixed-width integer from the `sizeof(T)` bytes at `bytes`, most
 // significant byte first: one load and one swap, where a byte loop would
 // take a shift and an or for each byte.
-template <typename T>
-requires std::is_integral_v<T>
+template <std::integral T>
 T LoadBigEndian(const std::uint8_t* bytes) {
   using Unsigned = std::make_unsigned_t<T>;
   Unsigned bits;
@@ -43,8 +43,7 @@ T LoadBigEndian(const std::uint8_t* bytes) {
 
 // Reads a fixed-width integer from the first bytes of `source`, most
 // significant byte first. False, with 0, when `source` is too short.
-template <typename T>
-requires std::is_integral_v<T>
+template <std::integral T>
 bool TryReadBigEndian(Bytes source, T& value) {
   if (source.size() < sizeof(T)) {
     value = 0;
