@@ -13,11 +13,6 @@ MessagePackReader::MessagePackReader(Bytes block)
 MessagePackReader::MessagePackReader(const ReadOnlySequence& sequence)
     : buffer_(sequence.buffer), position_(sequence.start), end_(sequence.start + sequence.length) {}
 
-std::uint8_t MessagePackReader::PeekCode() const {
-  if (AtEnd()) ThrowNotEnoughBytesException();
-  return buffer_[position_];
-}
-
 // Every token a read needs lies in the one buffer, so a decoder that wants
 // more bytes than remain means the data ends inside the token.
 void MessagePackReader::ThrowFor(DecodeResult result) const {
@@ -63,27 +58,31 @@ bool MessagePackReader::TryReadCountHeader(std::int32_t& count) {
   return FinishHeader(result, tokenSize);
 }
 
-bool MessagePackReader::TryReadArrayHeader(std::int32_t& count) {
+bool MessagePackReader::TryReadArrayHeaderGeneral(std::int32_t& count) {
   return TryReadCountHeader<primitives::TryReadArrayHeader>(count);
 }
 
-bool MessagePackReader::TryReadMapHeader(std::int32_t& count) {
+bool MessagePackReader::TryReadMapHeaderGeneral(std::int32_t& count) {
   return TryReadCountHeader<primitives::TryReadMapHeader>(count);
 }
 
-std::int64_t MessagePackReader::ReadInt64() { return ReadValue<std::int64_t, primitives::TryReadInt64>(); }
+std::int64_t MessagePackReader::ReadInt64General() {
+  return ReadValue<std::int64_t, primitives::TryReadInt64>();
+}
 
-std::uint64_t MessagePackReader::ReadUInt64() {
+std::uint64_t MessagePackReader::ReadUInt64General() {
   return ReadValue<std::uint64_t, primitives::TryReadUInt64>();
 }
 
-std::uint8_t MessagePackReader::ReadByte() { return ReadValue<std::uint8_t, primitives::TryReadByte>(); }
+std::uint8_t MessagePackReader::ReadByteGeneral() {
+  return ReadValue<std::uint8_t, primitives::TryReadByte>();
+}
 
-float MessagePackReader::ReadSingle() { return ReadValue<float, primitives::TryReadSingle>(); }
+float MessagePackReader::ReadSingleGeneral() { return ReadValue<float, primitives::TryReadSingle>(); }
 
-double MessagePackReader::ReadDouble() { return ReadValue<double, primitives::TryReadDouble>(); }
+double MessagePackReader::ReadDoubleGeneral() { return ReadValue<double, primitives::TryReadDouble>(); }
 
-bool MessagePackReader::ReadBoolean() {
+bool MessagePackReader::ReadBooleanGeneral() {
   const std::uint8_t code = PeekCode();
   Consume(1);
   if (code == 0xc2) return false;
@@ -107,7 +106,7 @@ bool MessagePackReader::TryGetBytesLength(std::uint32_t& length) {
   return FinishHeader(result, tokenSize);
 }
 
-bool MessagePackReader::TryReadStringSpan(Bytes& span) {
+bool MessagePackReader::TryReadStringSpanGeneral(Bytes& span) {
   span = {};
   if (PeekCode() == MessagePackCode::Nil) return false;
   std::uint32_t length;

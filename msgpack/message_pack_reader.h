@@ -1,9 +1,12 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
+#include "msgpack/big_endian.h"
 #include "msgpack/decode_result.h"
+#include "msgpack/exceptions.h"
 #include "msgpack/message_pack_code.h"
 #include "msgpack/message_pack_type.h"
 #include "msgpack/read_only_sequence.h"
@@ -13,6 +16,10 @@ namespace wirepeek {
 // A forward-only cursor over MessagePack bytes in one contiguous buffer.
 // Every read either moves past its whole token and returns the value, or
 // raises a failure; unless a read says otherwise, a failed read has not moved.
+//
+// The reads that most tokens meet are inline: each decodes the common forms
+// of its token in place when the whole token is there, and hands anything
+// else, unmoved, to the general out-of-line read, which alone raises.
 class MessagePackReader {
  public:
   // Over a whole buffer: offsets count from its first byte.
@@ -28,7 +35,11 @@ class MessagePackReader {
   // Index of the next unread byte, counted from the start of the buffer.
   std::int32_t Offset() const { return position_; }
   // The code under the cursor; at the end, the end-of-data failure.
-  std::uint8_t PeekCode() const;
+  std::uint8_t PeekCode() const {
+    if (AtEnd()) [[unlikely]]
+      ThrowNotEnoughBytesException();
+    return buffer_[position_];
+  }
   MessagePackType PeekType() const { return MessagePackCode::TypeByCode[PeekCode()]; }
   // Moves past `count` bytes, which the caller knows are there.
   void Consume(std::int32_t count) { position_ += count; }
@@ -55,6 +66,28 @@ class MessagePackReader {
   Bytes Unread() const { return Bytes(buffer_ + position_, static_cast<std::size_t>(end_ - position_)); }
   std::int32_t Remaining() const { return end_ - position_; }
 
+  std::int64_t ReadInt64General();
+  std::uint64_t ReadUInt64General();
+  std::uint8_t ReadByteGeneral();
+  bool ReadBooleanGeneral();
+  float ReadSingleGeneral();
+  double ReadDoubleGeneral();
+  bool TryReadStringSpanGeneral(Bytes& span);
+  bool TryReadArrayHeaderGeneral(std::int32_t& count);
+  bool TryReadMapHeaderGeneral(std::int32_t& count);
+
+  // uint 8, 16, 32 and 64, then int 8, 16, 32 and 64: the low two bits
+  // give the payload width.
+  static constexpr bool IsFixedWidthInteger(std::uint8_t code) { return code >= 0xcc && code <= 0xd3; }
+  static constexpr std::int32_t FixedWidthTokenSize(std::uint8_t code) { return 1 + (1 << (code & 3)); }
+  // Enough bytes after any fixed-width code to load its payload as 8 bytes.
+  static constexpr std::int32_t kWidestInteger = 9;
+
+  bool TryReadFixHeader(std::uint8_t fixCodes, std::int32_t& count);
+  template <typename Float>
+  bool TryReadFloatInPlace(Float& value);
+  std::int64_t FixedWidthPayload(std::uint8_t code) const;
+
   template <typename T, DecodeResult (*Decode)(Bytes, T&, int&)>
   T ReadValue();
   template <DecodeResult (*Decode)(Bytes, std::uint32_t&, int&)>
@@ -69,5 +102,168 @@ class MessagePackReader {
   std::int32_t position_;
   std::int32_t end_;
 };
+
+// The payload of a uint or int 8-64 token, when at least 8 bytes follow its
+// code: one 8-byte load, cut to the token's width and sign-extended for the
+// int codes.
+inline std::int64_t MessagePackReader::FixedWidthPayload(std::uint8_t code) const {
+  const auto bits = MessagePackPrimitives::LoadBigEndian<std::uint64_t>(buffer_ + position_ + 1);
+  const int shift = 64 - (8 << (code & 3));
+  if (code >= 0xd0) return static_cast<std::int64_t>(bits) >> shift;
+  return static_cast<std::int64_t>(bits >> shift);
+}
+
+inline std::int64_t MessagePackReader::ReadInt64() {
+  if (!AtEnd()) [[likely]] {
+    const std::uint8_t code = buffer_[position_];
+    if (code <= 0x7f || code >= 0xe0) {
+      Consume(1);
+      return static_cast<std::int8_t>(code);
+    }
+    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
+      const std::int64_t value = FixedWidthPayload(code);
+      // A uint 64 of 2^63 or more comes out negative and does not fit.
+      if (value >= 0 || code >= 0xd0) {
+        Consume(FixedWidthTokenSize(code));
+        return value;
+      }
+    }
+  }
+  return ReadInt64General();
+}
+
+inline std::uint64_t MessagePackReader::ReadUInt64() {
+  if (!AtEnd()) [[likely]] {
+    const std::uint8_t code = buffer_[position_];
+    if (code <= 0x7f) {
+      Consume(1);
+      return code;
+    }
+    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
+      const std::int64_t value = FixedWidthPayload(code);
+      // A negative int does not fit; the uint codes fit whatever they hold.
+      if (value >= 0 || code < 0xd0) {
+        Consume(FixedWidthTokenSize(code));
+        return static_cast<std::uint64_t>(value);
+      }
+    }
+  }
+  return ReadUInt64General();
+}
+
+inline std::uint8_t MessagePackReader::ReadByte() {
+  if (!AtEnd()) [[likely]] {
+    const std::uint8_t code = buffer_[position_];
+    if (code <= 0x7f) {
+      Consume(1);
+      return code;
+    }
+    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
+      // A negative int, seen unsigned, is above 255 too.
+      const auto value = static_cast<std::uint64_t>(FixedWidthPayload(code));
+      if (value <= 0xff) {
+        Consume(FixedWidthTokenSize(code));
+        return static_cast<std::uint8_t>(value);
+      }
+    }
+  }
+  return ReadByteGeneral();
+}
+
+inline bool MessagePackReader::ReadBoolean() {
+  if (!AtEnd()) [[likely]] {
+    const std::uint8_t code = buffer_[position_];
+    if (code == 0xc2 || code == 0xc3) {
+      Consume(1);
+      return code == 0xc3;
+    }
+  }
+  return ReadBooleanGeneral();
+}
+
+// A float 32, a float 64 or a fixint, converted to `Float` as the general
+// read converts it.
+template <typename Float>
+bool MessagePackReader::TryReadFloatInPlace(Float& value) {
+  if (AtEnd()) return false;
+  const std::uint8_t code = buffer_[position_];
+  if (code == 0xcb && Remaining() >= 9) {
+    value = static_cast<Float>(
+        std::bit_cast<double>(MessagePackPrimitives::LoadBigEndian<std::uint64_t>(buffer_ + position_ + 1)));
+    Consume(9);
+    return true;
+  }
+  if (code == 0xca && Remaining() >= 5) {
+    value = static_cast<Float>(
+        std::bit_cast<float>(MessagePackPrimitives::LoadBigEndian<std::uint32_t>(buffer_ + position_ + 1)));
+    Consume(5);
+    return true;
+  }
+  if (code <= 0x7f || code >= 0xe0) {
+    value = static_cast<Float>(static_cast<std::int8_t>(code));
+    Consume(1);
+    return true;
+  }
+  return false;
+}
+
+inline float MessagePackReader::ReadSingle() {
+  float value;
+  if (TryReadFloatInPlace(value)) [[likely]]
+    return value;
+  return ReadSingleGeneral();
+}
+
+inline double MessagePackReader::ReadDouble() {
+  double value;
+  if (TryReadFloatInPlace(value)) [[likely]]
+    return value;
+  return ReadDoubleGeneral();
+}
+
+// A fixstr or a str 8 with all its bytes there.
+inline bool MessagePackReader::TryReadStringSpan(Bytes& span) {
+  if (!AtEnd()) [[likely]] {
+    const std::uint8_t* token = buffer_ + position_;
+    std::int32_t header = 0;
+    std::int32_t length = 0;
+    if ((token[0] & 0xe0) == 0xa0) {
+      header = 1;
+      length = token[0] & 0x1f;
+    } else if (token[0] == 0xd9 && Remaining() >= 2) {
+      header = 2;
+      length = token[1];
+    }
+    if (header != 0 && Remaining() - header >= length) {
+      span = Bytes(token + header, static_cast<std::size_t>(length));
+      Consume(header + length);
+      return true;
+    }
+  }
+  return TryReadStringSpanGeneral(span);
+}
+
+// A header of the fix form whose high nibble is that of `fixCodes`; its low
+// nibble is the count.
+inline bool MessagePackReader::TryReadFixHeader(std::uint8_t fixCodes, std::int32_t& count) {
+  if (AtEnd()) return false;
+  const std::uint8_t code = buffer_[position_];
+  if ((code & 0xf0) != fixCodes) return false;
+  count = code & 0x0f;
+  Consume(1);
+  return true;
+}
+
+inline bool MessagePackReader::TryReadArrayHeader(std::int32_t& count) {
+  if (TryReadFixHeader(0x90, count)) [[likely]]
+    return true;
+  return TryReadArrayHeaderGeneral(count);
+}
+
+inline bool MessagePackReader::TryReadMapHeader(std::int32_t& count) {
+  if (TryReadFixHeader(0x80, count)) [[likely]]
+    return true;
+  return TryReadMapHeaderGeneral(count);
+}
 
 }  // namespace wirepeek
