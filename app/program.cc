@@ -3,9 +3,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
-#include "app/run_packet.h"
+#include "app/help_text.h"
+#include "app/options.h"
+#include "app/session.h"
+#include "app/text_renderer.h"
 #include "console/console_sink.h"
 #include "console/plain_sink.h"
 #include "console/standard_output.h"
@@ -13,35 +20,92 @@
 
 namespace wirepeek {
 
+namespace {
+
+void WriteError(std::string line) {
+  line += '\n';
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// --color=auto colours a terminal, unless the environment asks for none.
+bool ColourWanted(ColorMode mode, bool terminal) {
+  if (mode != ColorMode::Auto) return mode == ColorMode::Always;
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor != nullptr && *noColor != '\0') return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  return terminal;
+}
+
+template <typename Sink>
+SessionEnd RunText(const Options& options, Sink& sink) {
+  TextRenderer<Sink> renderer(sink, options.utf8);
+  return Session<TextRenderer<Sink>, Sink>(options, renderer, sink).Run();
+}
+
+// Help or version, as they are, in no colour.
+std::string_view Information(const Options& options) {
+  if (options.help) return HelpText();
+  if (options.version) return VersionText();
+  return {};
+}
+
+}  // namespace
+
 int Program::Main(int argc, const char* const* argv) {
   // A reader of the pipe that has gone must not kill the run; the writer
   // drops such output instead.
   std::signal(SIGPIPE, SIG_IGN);
   const std::span<const char* const> all(argv, static_cast<std::size_t>(argc));
   const std::vector<std::string_view> args(all.begin() + (argc > 0 ? 1 : 0), all.end());
+  const std::variant<Options, UsageError> parsed = ParseOptions(args);
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    WriteError(usage->message + "\nTry 'wirepeek --help' for more information.");
+    return 2;
+  }
+  const Options& options = std::get<Options>(parsed);
   // One buffer for the process, in static storage: off the stack, and no
   // allocation for a tiny packet.
   static OutputBuffer::Storage storage;
   StandardOutput out(STDOUT_FILENO, storage);
-  if (out.Terminal()) {
-    TerminalSink sink(out.Buffer());
-    RunPacket::Run(args, sink);
+  const std::string_view lineEnd = options.lf ? "\n" : "\r\n";
+  SessionEnd end;
+  if (const std::string_view information = Information(options); !information.empty()) {
+    PlainSink(out.Buffer()).Write(information);
+  } else if (ColourWanted(options.color, out.Terminal())) {
+    TerminalSink sink(out.Buffer(), lineEnd);
+    end = RunText(options, sink);
     sink.Finish();
   } else {
-    PlainSink sink(out.Buffer());
-    RunPacket::Run(args, sink);
+    PlainSink sink(out.Buffer(), lineEnd);
+    end = RunText(options, sink);
   }
-  return out.Finish();
+  const int written = out.Finish();
+  if (!end.error.empty()) WriteError(end.error);
+  return written != 0 ? written : end.status;
 }
 
-void Program::Main(std::span<const std::string_view> args, Console& console) {
-  ConsoleSink sink(console);
-  RunPacket::Run(args, sink);
+int Program::Main(std::span<const std::string_view> args, Console& console) {
+  const std::variant<Options, UsageError> parsed = ParseOptions(args);
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    WriteError(usage->message + "\nTry 'wirepeek --help' for more information.");
+    return 2;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (const std::string_view information = Information(options); !information.empty()) {
+    console.Write(information);
+    return 0;
+  }
+  ConsoleSink sink(console, options.lf);
+  const SessionEnd end = RunText(options, sink);
+  if (!end.error.empty()) WriteError(end.error);
+  return end.status;
 }
 
 void Program::readBytes(MessagePackReader& reader, Console& console) {
   ConsoleSink sink(console);
-  RunPacket::PrintFrame(reader, sink);
+  TextRenderer<ConsoleSink> renderer(sink);
+  MessageLoop<TextRenderer<ConsoleSink>>(renderer).readBytes(reader);
 }
 
 }  // namespace wirepeek

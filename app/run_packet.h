@@ -1,48 +1,39 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <span>
-#include <string>
 #include <string_view>
 
 #include "app/message_loop.h"
-#include "app/text_renderer.h"
+#include "app/packet_text.h"
 #include "msgpack/message_pack_reader.h"
 
 namespace wirepeek {
 
-// One run of the program on its arguments, into any sink.
-struct RunPacket {
-  // The packet argument's bytes, decoded from Base64, or the status line to
-  // print instead.
-  struct Decoded {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
-    std::string statusLine;
-  };
-  static Decoded DecodeArgument(std::string_view argument);
+// Prints packets, given as text or as their frame's bytes, through one
+// renderer, which also counts the error lines.
+template <typename Renderer>
+class RunPacket {
+ public:
+  RunPacket(Renderer& renderer, TextEncoding encoding) : renderer_(renderer), decoder_(encoding) {}
 
-  template <typename Sink>
-  static void PrintFrame(MessagePackReader& reader, Sink& sink) {
-    TextRenderer<Sink> renderer(sink);
-    MessageLoop<TextRenderer<Sink>>(renderer).readBytes(reader);
+  // Every message of the frame, up to the first fatal error.
+  void PrintFrame(Bytes frame) {
+    MessagePackReader reader(frame);
+    MessageLoop<Renderer>(renderer_).readBytes(reader);
   }
-
-  template <typename Sink>
-  static void Run(std::span<const std::string_view> args, Sink& sink) {
-    if (args.empty()) {
-      sink.WriteLine("Usage: wirepeek [base64 encoded packet]");
+  // The text's frame, or the one status line when it is not a packet.
+  void PrintText(std::string_view text) {
+    const PacketDecoder::Result decoded = decoder_.Decode(text);
+    if (decoded.status != OperationStatus::Done) {
+      renderer_.StatusLine(decoder_.StatusLine(decoded.status));
       return;
     }
-    const Decoded decoded = DecodeArgument(args[0]);
-    if (!decoded.statusLine.empty()) {
-      sink.WriteLine(decoded.statusLine);
-      return;
-    }
-    MessagePackReader reader(Bytes(decoded.bytes.get(), decoded.size));
-    PrintFrame(reader, sink);
+    PrintFrame(decoded.frame);
   }
+
+ private:
+  Renderer& renderer_;
+  PacketDecoder decoder_;
 };
 
 }  // namespace wirepeek

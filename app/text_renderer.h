@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/line_separator.h"
 #include "app/message_head.h"
 #include "app/string_extensions.h"
 #include "base/bytes.h"
@@ -38,9 +39,26 @@ class TextRenderer {
     out_.WriteLine();
   }
   void EndFrame() {}
+  // Error lines of every kind printed so far.
+  std::uint64_t ErrorLines() const { return errorLines_; }
+
+  // The line for packet text that is not a packet, in no colour.
+  void StatusLine(std::string_view line) {
+    ++errorLines_;
+    out_.WriteLine(line);
+  }
+  // With -l, before each packet: the line naming its line number, after
+  // which the packet prints as it would alone, from the default colour.
+  void BeginLine(std::uint64_t lineNumber) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.Write(LineSeparator(lineNumber));
+    out_.WriteLine();
+    out_.ResetColor();
+  }
 
   // The red error line, at the offset where the reader stands.
   void Error(std::string_view message, std::int32_t offset) {
+    ++errorLines_;
     out_.SetForegroundColor(ConsoleColor::Red);
     std::string line = "Error: ";
     line += message;
@@ -203,6 +221,7 @@ class TextRenderer {
 
   Sink& out_;
   bool utf8_;
+  std::uint64_t errorLines_ = 0;
 };
 
 }  // namespace wirepeek

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/run_packet.h"
+#include "app/text_renderer.h"
 #include "bench/discarding_device.h"
 #include "bench/workloads.h"
 #include "console/plain_sink.h"
@@ -26,6 +27,13 @@ void SetCounters(benchmark::State& state, const Workload& workload, std::size_t 
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The packet argument through the text renderer, as the program prints it
+// off a terminal.
+void Render(std::span<const std::string_view> args, PlainSink& sink) {
+  TextRenderer<PlainSink> renderer(sink);
+  RunPacket<TextRenderer<PlainSink>>(renderer, TextEncoding::Base64).PrintText(args[0]);
+}
+
 // One whole run into a discarding device; returns the bytes of output.
 std::size_t RenderOnce(const Workload& workload) {
   const std::string_view args[] = {workload.text};
@@ -33,7 +41,7 @@ std::size_t RenderOnce(const Workload& workload) {
   static OutputBuffer::Storage storage;
   OutputBuffer buffer(device, storage);
   PlainSink sink(buffer);
-  RunPacket::Run(args, sink);
+  Render(args, sink);
   buffer.Flush();
   return device.Bytes();
 }
@@ -59,7 +67,7 @@ void RenderToDevNull(benchmark::State& state, const Workload& workload) {
     static OutputBuffer::Storage storage;
     StandardOutput out(fd, storage);
     PlainSink sink(out.Buffer());
-    RunPacket::Run(args, sink);
+    Render(args, sink);
     benchmark::DoNotOptimize(out.Finish());
   }
   ::close(fd);

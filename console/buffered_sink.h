@@ -36,6 +36,9 @@ class BufferedSink {
     WriteLine();
   }
 
+  // Hands what is buffered to the device now, as before a wait for input.
+  void Flush() { buffer_.Flush(); }
+
   void WriteInt64(std::int64_t value) { Format(TextForms::FormatInt64, value); }
   void WriteBoolean(bool value) { Write(TextForms::BooleanText(value)); }
   void WriteDouble(double value) { Format(TextForms::FormatDouble, value); }

@@ -17,6 +17,9 @@ class ConsoleSink {
   explicit ConsoleSink(Console& console, bool lf = false) : console_(console), lf_(lf) {}
 
   void SetForegroundColor(ConsoleColor color) { console_.SetForegroundColor(color); }
+  // A Console has no default colour to go back to; the next piece sets its own.
+  void ResetColor() {}
+  void Flush() {}
   void Write(std::string_view text) { console_.Write(text); }
   void Write(char character) { console_.Write(character); }
   void WriteData(std::string_view text) { console_.Write(text); }

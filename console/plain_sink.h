@@ -15,6 +15,7 @@ class PlainSink final : public BufferedSink<PlainSink> {
   using BufferedSink::BufferedSink;
 
   void SetForegroundColor(ConsoleColor /*color*/) {}
+  void ResetColor() {}
   void BeforeText() {}
 
   // Packet bytes. A piece that is all ASCII, the usual case, is copied in

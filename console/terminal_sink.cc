@@ -45,8 +45,8 @@ void TerminalSink::WriteData(std::string_view text) {
   }
 }
 
-// SGR foreground sequences, by console colour number.
-const std::array<std::array<char, 8>, 16> TerminalSink::kColorSequences = {{
+// SGR foreground sequences, by console colour number, then the reset.
+const std::array<std::array<char, 8>, 17> TerminalSink::kColorSequences = {{
     {"\x1b[30m"},
     {"\x1b[34m"},
     {"\x1b[32m"},

@@ -20,6 +20,10 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   using BufferedSink::BufferedSink;
 
   void SetForegroundColor(ConsoleColor color) { color_ = static_cast<std::uint8_t>(color); }
+  // Back to the terminal's own colour before the next visible text.
+  void ResetColor() {
+    if (sent_ != kNoColor) color_ = kReset;
+  }
   void BeforeText() {
     if (color_ != sent_) SendColor();
   }
@@ -37,18 +41,20 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
 
  private:
   static constexpr std::uint8_t kNoColor = 0xff;
+  static constexpr std::uint8_t kReset = 16;
 
-  // Every sequence is five bytes; they are stored eight at a time.
-  static const std::array<std::array<char, 8>, 16> kColorSequences;
-  static constexpr std::size_t kSequenceLength = 5;
+  // Every colour's sequence is five bytes, the reset's four; they are
+  // stored eight at a time.
+  static const std::array<std::array<char, 8>, 17> kColorSequences;
 
   void SendColor() {
     const std::array<char, 8>& sequence = kColorSequences[color_];
+    const std::size_t length = color_ == kReset ? 4 : 5;
     if (char* room = buffer_.Room(sequence.size())) {
       std::memcpy(room, sequence.data(), sequence.size());
-      buffer_.Commit(room + kSequenceLength);
+      buffer_.Commit(room + length);
     } else {
-      buffer_.Append(std::string_view(sequence.data(), kSequenceLength));
+      buffer_.Append(std::string_view(sequence.data(), length));
     }
     sent_ = color_;
   }

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/message_loop.h"
 #include "app/program.h"
-#include "app/run_packet.h"
+#include "app/text_renderer.h"
 #include "console/output_buffer.h"
 #include "console/plain_sink.h"
 #include "fuzz/capturing_device.h"
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wirepeek::PlainSink sink(buffer);
   wirepeek::MessagePackReader again(wirepeek::Bytes(data, size));
   try {
-    wirepeek::RunPacket::PrintFrame(again, sink);
+    wirepeek::TextRenderer<wirepeek::PlainSink> renderer(sink);
+    wirepeek::MessageLoop<wirepeek::TextRenderer<wirepeek::PlainSink>>(renderer).readBytes(again);
     buffer.Flush();
   } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
     std::abort();  // the console path finished within the same budget
