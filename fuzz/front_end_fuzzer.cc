@@ -1,13 +1,20 @@
 // Arbitrary bytes as the first argument: the UTF-8 step, Base64, the decoder.
 // Then the same bytes as a frame: their Base64 text, with skipped white space
 // strewn in, must print exactly what the message loop prints for the bytes.
+// The packet text decoder must give the same frames by either encoding, and
+// the bytes split at NUL must parse as a command line without a fault.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "app/options.h"
+#include "app/packet_text.h"
 #include "app/program.h"
 #include "fuzz/discarding_console.h"
 #include "msgpack/message_pack_reader.h"
@@ -54,6 +61,59 @@ std::string EncodeBase64(const std::uint8_t* data, std::size_t size) {
   return text;
 }
 
+std::string EncodeHex(const std::uint8_t* data, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdefABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    const int upper = (data[(i + 1) % size] & 1) * 6;  // either case
+    text += kDigits[data[i] >> 4 > 9 ? (data[i] >> 4) + upper : data[i] >> 4];
+    if ((data[i] & 0x30) == 0) text += '\n';
+    text += kDigits[(data[i] & 15) > 9 ? (data[i] & 15) + upper : data[i] & 15];
+  }
+  return text;
+}
+
+// Both encodings of the bytes give back the bytes.
+void CheckPacketText(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  wirepeek::PacketDecoder hex(wirepeek::TextEncoding::Hex);
+  const wirepeek::PacketDecoder::Result fromHex = hex.Decode(EncodeHex(data, size));
+  if (fromHex.status != wirepeek::OperationStatus::Done ||
+      std::string_view(reinterpret_cast<const char*>(fromHex.frame.data()), fromHex.frame.size()) != bytes) {
+    std::abort();
+  }
+  wirepeek::PacketDecoder base64(wirepeek::TextEncoding::Base64);
+  const wirepeek::PacketDecoder::Result fromBase64 = base64.Decode(EncodeBase64(data, size) + "\r\n");
+  if (fromBase64.status != wirepeek::OperationStatus::Done ||
+      std::string_view(reinterpret_cast<const char*>(fromBase64.frame.data()), fromBase64.frame.size()) !=
+          bytes) {
+    std::abort();
+  }
+  // Any text at all: a status, and a frame only when it is Done.
+  const wirepeek::PacketDecoder::Result any = hex.Decode(bytes);
+  if (any.status != wirepeek::OperationStatus::Done && !any.frame.empty()) std::abort();
+}
+
+// The source of a parsed command line is one of its arguments, or a part of one.
+void CheckOptions(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> args;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\0', start), text.size());
+    args.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  const auto parsed = wirepeek::ParseOptions(args);
+  if (const auto* error = std::get_if<wirepeek::UsageError>(&parsed)) {
+    if (!error->message.starts_with("wirepeek: ")) std::abort();
+    return;
+  }
+  const std::string_view source = std::get<wirepeek::Options>(parsed).source.text;
+  if (source.empty()) return;
+  const char* const begin = text.data();
+  if (source.data() < begin || source.data() + source.size() > begin + text.size()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,5 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wirepeek::MessagePackReader reader(wirepeek::Bytes(data, size));
   const bool directFinished = Finish(direct, [&] { wirepeek::Program::readBytes(reader, direct); });
   if (textFinished != directFinished || viaText.OutputHash() != direct.OutputHash()) std::abort();
+
+  CheckPacketText(data, size);
+  CheckOptions(data, size);
   return 0;
 }
