@@ -1,13 +1,13 @@
 #include "console/text_forms.h"
 
+#include <dragonbox/dragonbox.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "console/digit_pairs.h"
-#include "console/shortest_float.h"
 
 namespace wirepeek::TextForms {
 
@@ -26,26 +26,20 @@ char* TwoDigits(char* out, std::uint64_t value) {
 
 char* Unsigned(char* out, std::uint64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
 
-// The shortest digits of a finite `value` above 0, from the standard
-// library's conversion, as ShortestDigits gives them.
+// The shortest digits d1..dn that read back as `value`, a finite float above
+// 0, and of those the nearest to it, a tie going to the even digit: writes
+// them to `digits` (room for kMaxLength) and sets `exponent` so that the
+// value is d1.d2..dn times 10^exponent. Returns n.
 template <typename Float>
-int LibraryDigits(Float value, char* digits, int& exponent) {
-  char scientific[kMaxLength];
-  const char* end =
-      std::to_chars(scientific, scientific + kMaxLength, value, std::chars_format::scientific).ptr;
-  // d[.ddd]e+XX: the digits are the first character and those after ".".
-  const char* p =
-      static_cast<const char*>(std::memchr(scientific, 'e', static_cast<std::size_t>(end - scientific)));
-  digits[0] = scientific[0];
-  int n = 1;
-  if (p - scientific > 1) {
-    n = static_cast<int>(p - scientific) - 1;
-    std::memcpy(digits + 1, scientific + 2, static_cast<std::size_t>(n - 1));
-  }
-  // The exponent after "e" always has a sign and at least two digits.
-  exponent = 0;
-  for (const char* digit = p + 2; digit != end; ++digit) exponent = exponent * 10 + (*digit - '0');
-  if (p[1] == '-') exponent = -exponent;
+int ShortestDigits(Float value, char* digits, int& exponent) {
+  namespace policy = jkj::dragonbox::policy;
+  const auto decimal =
+      jkj::dragonbox::to_decimal(value, policy::sign::ignore, policy::trailing_zero::remove,
+                                 policy::decimal_to_binary_rounding::nearest_to_even,
+                                 policy::binary_to_decimal_rounding::to_even, policy::cache::full);
+  const char* end = std::to_chars(digits, digits + kMaxLength, decimal.significand).ptr;
+  const auto n = static_cast<int>(end - digits);
+  exponent = decimal.exponent + n - 1;
   return n;
 }
 
@@ -62,9 +56,7 @@ char* FormatFloat(char* out, Float value, int threshold) {
   }
   char digits[kMaxLength];
   int exponent = 0;
-  int n = 0;
-  if constexpr (std::is_same_v<Float, float>) n = ShortestDigits(value, digits, exponent);
-  if (n == 0) n = LibraryDigits(value, digits, exponent);
+  const int n = ShortestDigits(value, digits, exponent);
   const int s = exponent + 1;
 
   if (s > std::max(n, threshold) || s < -3) {
