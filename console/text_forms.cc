@@ -3,6 +3,7 @@
 #include <dragonbox/dragonbox.h>
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,7 +25,12 @@ char* TwoDigits(char* out, std::uint64_t value) {
   return out + 2;
 }
 
-char* Unsigned(char* out, std::uint64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
+// `limit` is the end of the caller's buffer, which has room for the digits.
+char* Unsigned(char* out, char* limit, std::uint64_t value) {
+  const std::to_chars_result result = std::to_chars(out, limit, value);
+  assert(result.ec == std::errc());
+  return result.ptr;
+}
 
 // The shortest digits d1..dn that read back as `value`, a finite float above
 // 0, and of those the nearest to it, a tie going to the even digit: writes
@@ -46,6 +52,7 @@ int ShortestDigits(Float value, char* digits, int& exponent) {
 // Lays out the shortest digits d1..dn of |value| = 0.d1..dn * 10^s.
 template <typename Float>
 char* FormatFloat(char* out, Float value, int threshold) {
+  char* const limit = out + kMaxLength;
   if (std::isnan(value)) return Copy(out, "NaN");
   if (std::isinf(value)) return Copy(out, value > 0 ? "Infinity" : "-Infinity");
   if (std::signbit(value)) *out++ = '-';
@@ -69,7 +76,7 @@ char* FormatFloat(char* out, Float value, int threshold) {
     *out++ = exponent < 0 ? '-' : '+';
     const int magnitude = std::abs(exponent);
     if (magnitude < 10) *out++ = '0';
-    return Unsigned(out, static_cast<std::uint64_t>(magnitude));
+    return Unsigned(out, limit, static_cast<std::uint64_t>(magnitude));
   }
   if (s > 0) {
     const int whole = std::min(s, n);
@@ -117,6 +124,7 @@ char* FormatSingle(char* out, float value) { return FormatFloat(out, value, 9); 
 
 char* FormatDuration(char* out, std::int64_t ticks) {
   constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+  char* const limit = out + kMaxLength;
   // Through unsigned arithmetic, so that the smallest count has a magnitude.
   std::uint64_t magnitude = static_cast<std::uint64_t>(ticks);
   if (ticks < 0) {
@@ -126,7 +134,7 @@ char* FormatDuration(char* out, std::int64_t ticks) {
   const std::uint64_t seconds = magnitude / kTicksPerSecond;
   const std::uint64_t days = seconds / 86400;
   if (days != 0) {
-    out = Unsigned(out, days);
+    out = Unsigned(out, limit, days);
     *out++ = '.';
   }
   // The rest fits 32 bits, whose divisions are cheaper.
