@@ -156,6 +156,9 @@ char* FormatDuration(char* out, std::int64_t ticks) {
 }
 
 char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds) {
+  // The year is written as two digit pairs, so it must have four digits:
+  // from 0001-01-01 to 9999-12-31 23:59:59.999.
+  assert(unixMilliseconds >= -62'135'596'800'000 && unixMilliseconds <= 253'402'300'799'999);
   constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
   std::int64_t days = unixMilliseconds / kMillisecondsPerDay;
   std::int64_t milliseconds = unixMilliseconds % kMillisecondsPerDay;
