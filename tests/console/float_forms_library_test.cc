@@ -184,7 +184,7 @@ bool Agrees(Float value) {
   return Formatted(value) == Library(value);
 }
 
-// All 2^32 bit patterns: a minute or more on many cores, so run on request
+// All 2^32 bit patterns: over a minute on many cores, so run on request
 // with --gtest_also_run_disabled_tests.
 TEST(Float32FormAgainstLibrary, DISABLED_EveryFloat) {
   const std::uint64_t count = std::uint64_t{1} << 32;
@@ -202,25 +202,25 @@ struct Family {
   std::function<double(std::uint64_t)> value;
 };
 
-// The double whose bits are `bits` moved by `steps` units in the last place.
+// `value` moved by `steps` units in the last place.
 double Step(double value, std::int64_t steps) {
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) + static_cast<std::uint64_t>(steps));
 }
 
-// Over 10^9 doubles, random and structured: a few minutes on many cores, so
-// run on request with --gtest_also_run_disabled_tests.
+// Over 10^9 doubles, random and structured: most of a minute on many cores,
+// so run on request with --gtest_also_run_disabled_tests.
 TEST(Float64FormAgainstLibrary, DISABLED_BillionDoubles) {
   const std::vector<Family> families = {
       {"random bit patterns", 1'000'000'000, [](std::uint64_t k) { return std::bit_cast<double>(Mixed(k)); }},
-      // 2^-1074 to 2^1023, each with 512 neighbours to either side.
-      {"near powers of two", 2098 * 1025,
+      // 2^-1064 to 2^1023, each with 512 neighbours to either side.
+      {"near powers of two", std::uint64_t{2088} * 1025,
        [](std::uint64_t k) {
-         return Step(std::ldexp(1.0, static_cast<int>(k / 1025) - 1074),
+         return Step(std::ldexp(1.0, static_cast<int>(k / 1025) - 1064),
                      static_cast<std::int64_t>(k % 1025) - 512);
        }},
       // d * 10^p for d up to 9999 and every p, each with 2 neighbours to
       // either side: bounds and candidates that are short decimals.
-      {"near short decimals", 632 * 9999 * 5,
+      {"near short decimals", std::uint64_t{632} * 9999 * 5,
        [](std::uint64_t k) {
          const std::uint64_t d = k / 5 % 9999 + 1;
          const std::string text =
@@ -239,13 +239,17 @@ TEST(Float64FormAgainstLibrary, DISABLED_BillionDoubles) {
        }},
       {"random integers", 20'000'000,
        [](std::uint64_t k) { return static_cast<double>(Mixed(k) >> (k % 64)); }},
-      // Binades where the gap is 2^-1 to 2^-8, an odd last bit, so that the
-      // exact decimal ends in 5 one place after a pair of candidates.
-      {"halfway cases", 8 * 20'000'000,
+      // A random integer part from 2^20 to 2^52 and an odd multiple of
+      // 2^-1 to 2^-12, whose exact decimal ends in 5: about one in twelve
+      // lies halfway between two shortest candidates, as 2^50 + 0.25 does.
+      {"halfway cases", 200'000'000,
        [](std::uint64_t k) {
-         const int fractionBits = static_cast<int>(k % 8) + 1;
+         const int binade = 20 + static_cast<int>(k % 32);
+         const int fractionBits =
+             1 + static_cast<int>(k / 32 % static_cast<std::uint64_t>(std::min(12, 52 - binade)));
+         const int bits = binade + fractionBits;
          const std::uint64_t mantissa =
-             (std::uint64_t{1} << 52) | (Mixed(k) & ((std::uint64_t{1} << 52) - 1)) | 1;
+             (Mixed(k) & ((std::uint64_t{1} << bits) - 1)) | (std::uint64_t{1} << bits) | 1;
          return std::ldexp(static_cast<double>(mantissa), -fractionBits);
        }},
   };
