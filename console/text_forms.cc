@@ -32,27 +32,12 @@ char* Unsigned(char* out, char* limit, std::uint64_t value) {
   return result.ptr;
 }
 
-// The shortest digits d1..dn that read back as `value`, a finite float above
-// 0, and of those the nearest to it, a tie going to the even digit: writes
-// them to `digits` (room for kMaxLength) and sets `exponent` so that the
-// value is d1.d2..dn times 10^exponent. Returns n.
-template <typename Float>
-int ShortestDigits(Float value, char* digits, int& exponent) {
-  namespace policy = jkj::dragonbox::policy;
-  const auto decimal =
-      jkj::dragonbox::to_decimal(value, policy::sign::ignore, policy::trailing_zero::remove,
-                                 policy::decimal_to_binary_rounding::nearest_to_even,
-                                 policy::binary_to_decimal_rounding::to_even, policy::cache::full);
-  const char* end = std::to_chars(digits, digits + kMaxLength, decimal.significand).ptr;
-  const auto n = static_cast<int>(end - digits);
-  exponent = decimal.exponent + n - 1;
-  return n;
-}
-
-// Lays out the shortest digits d1..dn of |value| = 0.d1..dn * 10^s.
+// Lays out the shortest digits d1..dn that read back as |value|, of those
+// the nearest to it, a tie going to the even digit: |value| = 0.d1..dn * 10^s.
+// The digits are written one place to the right of where they will stand,
+// so that no layout moves more than the digits before a point.
 template <typename Float>
 char* FormatFloat(char* out, Float value, int threshold) {
-  char* const limit = out + kMaxLength;
   if (std::isnan(value)) return Copy(out, "NaN");
   if (std::isinf(value)) return Copy(out, value > 0 ? "Infinity" : "-Infinity");
   if (std::signbit(value)) *out++ = '-';
@@ -61,37 +46,46 @@ char* FormatFloat(char* out, Float value, int threshold) {
     *out++ = '0';
     return out;
   }
-  char digits[kMaxLength];
-  int exponent = 0;
-  const int n = ShortestDigits(value, digits, exponent);
+  namespace policy = jkj::dragonbox::policy;
+  const auto decimal =
+      jkj::dragonbox::to_decimal(value, policy::sign::ignore, policy::trailing_zero::remove,
+                                 policy::decimal_to_binary_rounding::nearest_to_even,
+                                 policy::binary_to_decimal_rounding::to_even, policy::cache::full);
+  char* const digits = out + 1;
+  char* const end = std::to_chars(digits, out + kMaxLength, decimal.significand).ptr;
+  const auto n = static_cast<int>(end - digits);
+  const int exponent = decimal.exponent + n - 1;  // |value| = d1.d2..dn * 10^exponent
   const int s = exponent + 1;
 
   if (s > std::max(n, threshold) || s < -3) {
-    *out++ = digits[0];
+    out[0] = digits[0];
     if (n > 1) {
-      *out++ = '.';
-      out = Copy(out, std::string_view(digits + 1, static_cast<std::size_t>(n - 1)));
+      out[1] = '.';
+      out = end;
+    } else {
+      out = digits;
     }
     *out++ = 'E';
     *out++ = exponent < 0 ? '-' : '+';
     const int magnitude = std::abs(exponent);
-    if (magnitude < 10) *out++ = '0';
-    return Unsigned(out, limit, static_cast<std::uint64_t>(magnitude));
+    if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+    return TwoDigits(out, static_cast<std::uint64_t>(magnitude % 100));
+  }
+  if (s >= n) {
+    std::memmove(out, digits, static_cast<std::size_t>(n));
+    return std::fill_n(out + n, s - n, '0');
   }
   if (s > 0) {
-    const int whole = std::min(s, n);
-    out = Copy(out, std::string_view(digits, static_cast<std::size_t>(whole)));
-    out = std::fill_n(out, s - whole, '0');
-    if (n > s) {
-      *out++ = '.';
-      out = Copy(out, std::string_view(digits + s, static_cast<std::size_t>(n - s)));
-    }
-    return out;
+    std::memmove(out, digits, static_cast<std::size_t>(s));
+    out[s] = '.';
+    return end;
   }
-  *out++ = '0';
-  *out++ = '.';
-  out = std::fill_n(out, -s, '0');
-  return Copy(out, std::string_view(digits, static_cast<std::size_t>(n)));
+  char* const moved = digits + 1 - s;
+  std::memmove(moved, digits, static_cast<std::size_t>(n));
+  out[0] = '0';
+  out[1] = '.';
+  std::fill_n(out + 2, -s, '0');
+  return moved + n;
 }
 
 // Days since 1970-01-01 to a proleptic Gregorian date.
