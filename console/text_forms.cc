@@ -3,6 +3,8 @@
 #include <dragonbox/dragonbox.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -32,6 +34,41 @@ char* Unsigned(char* out, char* limit, std::uint64_t value) {
   return result.ptr;
 }
 
+// The decimal digits of `value`, from 1 to 10^17 - 1, the most a
+// significand has: from the last, eight at a time in 32 bits, whose
+// divisions are cheaper, and those two at a time.
+char* SignificandDigits(char* out, std::uint64_t value) {
+  static constexpr std::array<std::uint64_t, 18> kPowers = [] {
+    std::array<std::uint64_t, 18> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  // bit_width * log10(2) is the length or one less.
+  const std::size_t guess = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
+  char* const end = out + guess + (value >= kPowers[guess] ? 1 : 0);
+  char* p = end;
+  while (value >= 100'000'000) {
+    auto eight = static_cast<std::uint32_t>(value % 100'000'000);
+    value /= 100'000'000;
+    for (int pair = 0; pair < 4; ++pair, eight /= 100) {
+      p -= 2;
+      TwoDigits(p, eight % 100);
+    }
+  }
+  auto rest = static_cast<std::uint32_t>(value);
+  for (; rest >= 100; rest /= 100) {
+    p -= 2;
+    TwoDigits(p, rest % 100);
+  }
+  if (rest >= 10) {
+    TwoDigits(p - 2, rest);
+  } else {
+    p[-1] = static_cast<char>('0' + rest);
+  }
+  return end;
+}
+
 // Lays out the shortest digits d1..dn that read back as |value|, of those
 // the nearest to it, a tie going to the even digit: |value| = 0.d1..dn * 10^s.
 // The digits are written one place to the right of where they will stand,
@@ -52,7 +89,7 @@ char* FormatFloat(char* out, Float value, int threshold) {
                                  policy::decimal_to_binary_rounding::nearest_to_even,
                                  policy::binary_to_decimal_rounding::to_even, policy::cache::full);
   char* const digits = out + 1;
-  char* const end = std::to_chars(digits, out + kMaxLength, decimal.significand).ptr;
+  char* const end = SignificandDigits(digits, decimal.significand);
   const auto n = static_cast<int>(end - digits);
   const int exponent = decimal.exponent + n - 1;  // |value| = d1.d2..dn * 10^exponent
   const int s = exponent + 1;
