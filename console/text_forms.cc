@@ -1,13 +1,16 @@
 #include "console/text_forms.h"
 
+#include <dragonbox/dragonbox.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "console/digit_pairs.h"
-#include "console/shortest_float.h"
 
 namespace wirepeek::TextForms {
 
@@ -24,32 +27,52 @@ char* TwoDigits(char* out, std::uint64_t value) {
   return out + 2;
 }
 
-char* Unsigned(char* out, std::uint64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
-
-// The shortest digits of a finite `value` above 0, from the standard
-// library's conversion, as ShortestDigits gives them.
-template <typename Float>
-int LibraryDigits(Float value, char* digits, int& exponent) {
-  char scientific[kMaxLength];
-  const char* end =
-      std::to_chars(scientific, scientific + kMaxLength, value, std::chars_format::scientific).ptr;
-  // d[.ddd]e+XX: the digits are the first character and those after ".".
-  const char* p =
-      static_cast<const char*>(std::memchr(scientific, 'e', static_cast<std::size_t>(end - scientific)));
-  digits[0] = scientific[0];
-  int n = 1;
-  if (p - scientific > 1) {
-    n = static_cast<int>(p - scientific) - 1;
-    std::memcpy(digits + 1, scientific + 2, static_cast<std::size_t>(n - 1));
-  }
-  // The exponent after "e" always has a sign and at least two digits.
-  exponent = 0;
-  for (const char* digit = p + 2; digit != end; ++digit) exponent = exponent * 10 + (*digit - '0');
-  if (p[1] == '-') exponent = -exponent;
-  return n;
+// `limit` is the end of the caller's buffer, which has room for the digits.
+char* Unsigned(char* out, char* limit, std::uint64_t value) {
+  const std::to_chars_result result = std::to_chars(out, limit, value);
+  assert(result.ec == std::errc());
+  return result.ptr;
 }
 
-// Lays out the shortest digits d1..dn of |value| = 0.d1..dn * 10^s.
+// The decimal digits of `value`, from 1 to 10^17 - 1, the most a
+// significand has: from the last, eight at a time in 32 bits, whose
+// divisions are cheaper, and those two at a time.
+char* SignificandDigits(char* out, std::uint64_t value) {
+  static constexpr std::array<std::uint64_t, 18> kPowers = [] {
+    std::array<std::uint64_t, 18> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  // bit_width * log10(2) is the length or one less.
+  const std::size_t guess = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
+  char* const end = out + guess + (value >= kPowers[guess] ? 1 : 0);
+  char* p = end;
+  while (value >= 100'000'000) {
+    auto eight = static_cast<std::uint32_t>(value % 100'000'000);
+    value /= 100'000'000;
+    for (int pair = 0; pair < 4; ++pair, eight /= 100) {
+      p -= 2;
+      TwoDigits(p, eight % 100);
+    }
+  }
+  auto rest = static_cast<std::uint32_t>(value);
+  for (; rest >= 100; rest /= 100) {
+    p -= 2;
+    TwoDigits(p, rest % 100);
+  }
+  if (rest >= 10) {
+    TwoDigits(p - 2, rest);
+  } else {
+    p[-1] = static_cast<char>('0' + rest);
+  }
+  return end;
+}
+
+// Lays out the shortest digits d1..dn that read back as |value|, of those
+// the nearest to it, a tie going to the even digit: |value| = 0.d1..dn * 10^s.
+// The digits are written one place to the right of where they will stand,
+// so that no layout moves more than the digits before a point.
 template <typename Float>
 char* FormatFloat(char* out, Float value, int threshold) {
   if (std::isnan(value)) return Copy(out, "NaN");
@@ -60,39 +83,46 @@ char* FormatFloat(char* out, Float value, int threshold) {
     *out++ = '0';
     return out;
   }
-  char digits[kMaxLength];
-  int exponent = 0;
-  int n = 0;
-  if constexpr (std::is_same_v<Float, float>) n = ShortestDigits(value, digits, exponent);
-  if (n == 0) n = LibraryDigits(value, digits, exponent);
+  namespace policy = jkj::dragonbox::policy;
+  const auto decimal =
+      jkj::dragonbox::to_decimal(value, policy::sign::ignore, policy::trailing_zero::remove,
+                                 policy::decimal_to_binary_rounding::nearest_to_even,
+                                 policy::binary_to_decimal_rounding::to_even, policy::cache::full);
+  char* const digits = out + 1;
+  char* const end = SignificandDigits(digits, decimal.significand);
+  const auto n = static_cast<int>(end - digits);
+  const int exponent = decimal.exponent + n - 1;  // |value| = d1.d2..dn * 10^exponent
   const int s = exponent + 1;
 
   if (s > std::max(n, threshold) || s < -3) {
-    *out++ = digits[0];
+    out[0] = digits[0];
     if (n > 1) {
-      *out++ = '.';
-      out = Copy(out, std::string_view(digits + 1, static_cast<std::size_t>(n - 1)));
+      out[1] = '.';
+      out = end;
+    } else {
+      out = digits;
     }
     *out++ = 'E';
     *out++ = exponent < 0 ? '-' : '+';
     const int magnitude = std::abs(exponent);
-    if (magnitude < 10) *out++ = '0';
-    return Unsigned(out, static_cast<std::uint64_t>(magnitude));
+    if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+    return TwoDigits(out, static_cast<std::uint64_t>(magnitude % 100));
+  }
+  if (s >= n) {
+    std::memmove(out, digits, static_cast<std::size_t>(n));
+    return std::fill_n(out + n, s - n, '0');
   }
   if (s > 0) {
-    const int whole = std::min(s, n);
-    out = Copy(out, std::string_view(digits, static_cast<std::size_t>(whole)));
-    out = std::fill_n(out, s - whole, '0');
-    if (n > s) {
-      *out++ = '.';
-      out = Copy(out, std::string_view(digits + s, static_cast<std::size_t>(n - s)));
-    }
-    return out;
+    std::memmove(out, digits, static_cast<std::size_t>(s));
+    out[s] = '.';
+    return end;
   }
-  *out++ = '0';
-  *out++ = '.';
-  out = std::fill_n(out, -s, '0');
-  return Copy(out, std::string_view(digits, static_cast<std::size_t>(n)));
+  char* const moved = digits + 1 - s;
+  std::memmove(moved, digits, static_cast<std::size_t>(n));
+  out[0] = '0';
+  out[1] = '.';
+  std::fill_n(out + 2, -s, '0');
+  return moved + n;
 }
 
 // Days since 1970-01-01 to a proleptic Gregorian date.
@@ -125,6 +155,7 @@ char* FormatSingle(char* out, float value) { return FormatFloat(out, value, 9); 
 
 char* FormatDuration(char* out, std::int64_t ticks) {
   constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+  char* const limit = out + kMaxLength;
   // Through unsigned arithmetic, so that the smallest count has a magnitude.
   std::uint64_t magnitude = static_cast<std::uint64_t>(ticks);
   if (ticks < 0) {
@@ -134,7 +165,7 @@ char* FormatDuration(char* out, std::int64_t ticks) {
   const std::uint64_t seconds = magnitude / kTicksPerSecond;
   const std::uint64_t days = seconds / 86400;
   if (days != 0) {
-    out = Unsigned(out, days);
+    out = Unsigned(out, limit, days);
     *out++ = '.';
   }
   // The rest fits 32 bits, whose divisions are cheaper.
@@ -156,6 +187,9 @@ char* FormatDuration(char* out, std::int64_t ticks) {
 }
 
 char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds) {
+  // The year is written as two digit pairs, so it must have four digits:
+  // from 0001-01-01 to 9999-12-31 23:59:59.999.
+  assert(unixMilliseconds >= -62'135'596'800'000 && unixMilliseconds <= 253'402'300'799'999);
   constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
   std::int64_t days = unixMilliseconds / kMillisecondsPerDay;
   std::int64_t milliseconds = unixMilliseconds % kMillisecondsPerDay;

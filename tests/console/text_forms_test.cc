@@ -348,6 +348,14 @@ TEST(DateTimeForm, RandomInstantsAgreeWithTheCLibrary) {
   }
 }
 
+#ifndef NDEBUG
+// A year of five digits, or before year 1, does not fit the two digit pairs.
+TEST(DateTimeFormDeathTest, YearsOutsideOneTo9999AreRefused) {
+  EXPECT_DEATH(DateTime(253402300800000), "unixMilliseconds");
+  EXPECT_DEATH(DateTime(-62135596800001), "unixMilliseconds");
+}
+#endif
+
 TEST(HexForm, TwoUppercaseDigitsPerByte) {
   EXPECT_EQ(Formatted(TextForms::FormatHex, Bytes()), "");
   const std::uint8_t some[] = {0x01, 0xab, 0xff};
