@@ -30,11 +30,11 @@ void WriteError(std::string line) {
 // --color=auto colours a terminal, unless the environment asks for none.
 bool ColourWanted(ColorMode mode, bool terminal) {
   if (mode != ColorMode::Auto) return mode == ColorMode::Always;
+  if (!terminal) return false;
   const char* noColor = std::getenv("NO_COLOR");
   if (noColor != nullptr && *noColor != '\0') return false;
   const char* term = std::getenv("TERM");
-  if (term != nullptr && std::string_view(term) == "dumb") return false;
-  return terminal;
+  return term == nullptr || std::string_view(term) != "dumb";
 }
 
 template <typename Sink>

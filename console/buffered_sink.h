@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/bytes.h"
@@ -58,11 +59,17 @@ class BufferedSink {
     }
   }
   void WriteSpaces(std::int32_t count) {
-    static constexpr std::string_view kSpaces =
-        "                                                                ";
     if (count <= 0) return;
     self().BeforeText();
-    for (auto left = static_cast<std::size_t>(count); left > 0;) {
+    const auto size = static_cast<std::size_t>(count);
+    if (char* room = buffer_.Room(size)) {
+      std::memset(room, ' ', size);
+      buffer_.Commit(room + size);
+      return;
+    }
+    static constexpr std::string_view kSpaces =
+        "                                                                ";
+    for (std::size_t left = size; left > 0;) {
       const std::size_t chunk = std::min(left, kSpaces.size());
       buffer_.Append(kSpaces.substr(0, chunk));
       left -= chunk;

@@ -53,7 +53,7 @@ class OutputBuffer {
  private:
   // Most pieces are a few bytes long: those are copied inline, in two
   // fixed-size moves that may overlap, rather than through a call.
-  static void Copy(char* out, std::string_view bytes) {
+  [[gnu::always_inline]] static void Copy(char* out, std::string_view bytes) {
     const char* in = bytes.data();
     const std::size_t size = bytes.size();
     if (size >= 8 && size <= 16) {
