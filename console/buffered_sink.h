@@ -62,7 +62,8 @@ class BufferedSink {
     if (count <= 0) return;
     self().BeforeText();
     const auto size = static_cast<std::size_t>(count);
-    if (char* room = buffer_.Room(size)) {
+    if (buffer_.HasRoom(size)) {
+      char* room = buffer_.End();
       std::memset(room, ' ', size);
       buffer_.Commit(room + size);
       return;
@@ -93,7 +94,8 @@ class BufferedSink {
   // copy that the buffer can split at its end.
   template <typename FormatFunction, typename Value>
   void PutFormatted(FormatFunction format, Value value) {
-    if (char* room = buffer_.Room(TextForms::kMaxLength)) {
+    if (buffer_.HasRoom(TextForms::kMaxLength)) {
+      char* room = buffer_.End();
       buffer_.Commit(format(room, value));
       return;
     }

@@ -38,10 +38,11 @@ class OutputBuffer {
     data_[used_++] = byte;
   }
 
-  // Room for `size` bytes in place, or nullptr when fewer are left; a
-  // writer that got room hands its end back to Commit.
-  char* Room(std::size_t size) { return size <= kCapacity - used_ ? data_ + used_ : nullptr; }
-  // REQUIRES: `end` lies within the room that Room returned.
+  // Whether `size` bytes fit in place; a writer that has room writes from
+  // End() and hands its end back to Commit.
+  bool HasRoom(std::size_t size) const { return size <= kCapacity - used_; }
+  char* End() { return data_ + used_; }
+  // REQUIRES: `end` lies between End() and the end of the buffer.
   void Commit(const char* end) {
     assert(end >= data_ + used_ && end <= data_ + kCapacity);
     used_ = static_cast<std::size_t>(end - data_);

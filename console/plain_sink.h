@@ -21,8 +21,8 @@ class PlainSink final : public BufferedSink<PlainSink> {
   // Packet bytes. A piece that is all ASCII, the usual case, is copied in
   // place and checked after; only another one is written again the long way.
   void WriteData(std::string_view text) {
-    char* room = buffer_.Room(text.size());
-    if (room != nullptr && CopyIfAscii(text, room)) {
+    char* room = buffer_.End();
+    if (buffer_.HasRoom(text.size()) && CopyIfAscii(text, room)) {
       buffer_.Commit(room + text.size());
       return;
     }

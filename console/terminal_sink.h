@@ -50,7 +50,8 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   void SendColor() {
     const std::array<char, 8>& sequence = kColorSequences[color_];
     const std::size_t length = color_ == kReset ? 4 : 5;
-    if (char* room = buffer_.Room(sequence.size())) {
+    if (buffer_.HasRoom(sequence.size())) {
+      char* room = buffer_.End();
       std::memcpy(room, sequence.data(), sequence.size());
       buffer_.Commit(room + length);
     } else {
