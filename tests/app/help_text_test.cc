@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -39,16 +40,21 @@ TEST(HelpText, HasTheUsageLineFirstAndTheManualLast) {
 // parser knows is listed.
 TEST(HelpText, ListsExactlyTheOptionsTheParserKnows) {
   const std::string help(HelpText());
-  const std::regex option(R"((^|[ ,])(--?[A-Za-z][-A-Za-z0-9]*))");
   std::vector<std::string> listed;
   for (const std::string& line : LinesOf(help)) {
     if (!line.starts_with("  -") && !line.starts_with("      --") &&
         line.find("Also --") == std::string::npos) {
       continue;
     }
-    for (auto match = std::sregex_iterator(line.begin(), line.end(), option); match != std::sregex_iterator();
-         ++match) {
-      listed.push_back((*match)[2]);
+    // Each word that starts with "-" or "--" and a letter, up to "=" or a mark.
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      const std::size_t letter = word.starts_with("--") ? 2 : 1;
+      if (word[0] != '-' || letter >= word.size() ||
+          std::isalpha(static_cast<unsigned char>(word[letter])) == 0) {
+        continue;
+      }
+      listed.push_back(word.substr(0, word.find_first_of("=,.)")));
     }
   }
   for (const std::string& name : listed) {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
+#include <string_view>
 
 #include "app/help_text.h"
 
@@ -15,9 +16,17 @@ TEST(LineSeparator, NamesTheLineNumber) {
   EXPECT_EQ(LineSeparator(18446744073709551615U), "==> line 18446744073709551615 <==");
 }
 
+// The help shows the form with N for the number, in double quotes.
 TEST(LineSeparator, IsTheFormTheHelpShows) {
-  const std::string shown = std::regex_replace(LineSeparator(7), std::regex("7"), "N");
-  EXPECT_NE(HelpText().find(shown), std::string_view::npos) << shown;
+  const std::string_view help = HelpText();
+  const std::size_t start = help.find("\"==>");
+  ASSERT_NE(start, std::string_view::npos);
+  const std::string_view shown = help.substr(start + 1, help.find('"', start + 1) - start - 1);
+  const std::size_t number = shown.find('N');
+  ASSERT_NE(number, std::string_view::npos);
+  std::ostringstream expected;
+  expected << shown.substr(0, number) << 7 << shown.substr(number + 1);
+  EXPECT_EQ(LineSeparator(7), expected.str());
 }
 
 }  // namespace
