@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 #include "app/help_text.h"
 
@@ -16,7 +16,8 @@ TEST(LineSeparator, NamesTheLineNumber) {
 }
 
 TEST(LineSeparator, IsTheFormTheHelpShows) {
-  const std::string shown = std::regex_replace(LineSeparator(7), std::regex("7"), "N");
+  std::string shown = LineSeparator(7);
+  shown.replace(shown.find('7'), 1, "N");
   EXPECT_NE(HelpText().find(shown), std::string_view::npos) << shown;
 }
 
