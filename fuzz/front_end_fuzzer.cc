@@ -4,6 +4,9 @@
 // The packet text decoder must give the same frames by either encoding, and
 // the bytes split at NUL must parse as a command line without a fault.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +39,8 @@ bool Finish(DiscardingConsole& console, Run run) {
 }
 
 bool RunArgument(std::string_view argument, DiscardingConsole& console) {
-  const std::string_view args[] = {argument};
+  // After "--", the bytes are the packet whatever they begin with.
+  const std::string_view args[] = {"--", argument};
   return Finish(console, [&] { wirepeek::Program::Main(args, console); });
 }
 
@@ -94,6 +98,22 @@ void CheckPacketText(const std::uint8_t* data, std::size_t size) {
   if (any.status != wirepeek::OperationStatus::Done && !any.frame.empty()) std::abort();
 }
 
+void RewindStandardInput() {
+  if (::lseek(STDIN_FILENO, 0, SEEK_SET) != 0) std::abort();
+}
+
+// Standard input holds the run's own bytes, from their start, so that no
+// route can wait for a terminal or read another run's input.
+void SetStandardInput(const std::uint8_t* data, std::size_t size) {
+  const int input = ::memfd_create("stdin", 0);
+  if (input < 0 || ::write(input, data, size) != static_cast<ssize_t>(size) ||
+      ::dup2(input, STDIN_FILENO) < 0) {
+    std::abort();
+  }
+  ::close(input);
+  RewindStandardInput();
+}
+
 // The source of a parsed command line is one of its arguments, or a part of one.
 void CheckOptions(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -108,19 +128,34 @@ void CheckOptions(const std::uint8_t* data, std::size_t size) {
     if (!error->message.starts_with("wirepeek: ")) std::abort();
     return;
   }
-  const std::string_view source = std::get<wirepeek::Options>(parsed).source.text;
-  if (source.empty()) return;
+  const wirepeek::Options& options = std::get<wirepeek::Options>(parsed);
+  const std::string_view source = options.source.text;
   const char* const begin = text.data();
-  if (source.data() < begin || source.data() + source.size() > begin + text.size()) std::abort();
+  if (!source.empty() && (source.data() < begin || source.data() + source.size() > begin + text.size())) {
+    std::abort();
+  }
+  // Every route but a named file runs, standard input holding the same bytes;
+  // a name the fuzzer made up could be a device that never ends.
+  if (options.source.kind == wirepeek::PacketSource::Kind::File) return;
+  RewindStandardInput();
+  // The help, separators and status lines of these runs leave no colour
+  // rule to check; the console still checks every error line.
+  DiscardingConsole console(size);
+  try {
+    wirepeek::Program::Main(args, console);
+  } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SetStandardInput(data, size);
   // Never more decoded bytes than characters.
   DiscardingConsole console(size);
   RunArgument(std::string_view(reinterpret_cast<const char*>(data), size), console);
 
+  RewindStandardInput();
   DiscardingConsole viaText(size);
   const bool textFinished = RunArgument(EncodeBase64(data, size), viaText);
   DiscardingConsole direct(size);
