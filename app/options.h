@@ -35,7 +35,6 @@ struct Options {
   bool exitStatus = false;  // -e
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
-  bool json = false;        // --json
 
   friend bool operator==(const Options&, const Options&) = default;
 };
