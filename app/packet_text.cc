@@ -30,11 +30,14 @@ PacketDecoder::Result PacketDecoder::Decode(std::string_view text) {
   }
   const bool hex = encoding_ == TextEncoding::Hex;
   const std::size_t capacity = hex ? input.size() / 2 : (input.size() >> 2) * 3;
-  if (frame_.size() < capacity) frame_.resize(capacity);
-  const std::span<std::uint8_t> destination(frame_.data(), capacity);
+  if (frameCapacity_ < capacity) {
+    frame_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    frameCapacity_ = capacity;
+  }
+  const std::span<std::uint8_t> destination(frame_.get(), capacity);
   const TextDecodeResult result = hex ? DecodeHex(input, destination) : DecodeBase64(input, destination);
   if (result.status != OperationStatus::Done) return {result.status, {}};
-  return {result.status, Bytes(frame_.data(), result.written)};
+  return {result.status, Bytes(frame_.get(), result.written)};
 }
 
 std::string PacketDecoder::StatusLine(OperationStatus status) const {

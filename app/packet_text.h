@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +38,9 @@ class PacketDecoder {
  private:
   TextEncoding encoding_;
   std::vector<std::uint8_t> lowBytes_;
-  std::vector<std::uint8_t> frame_;
+  // Grown without being cleared: only the decoded bytes are ever read.
+  std::unique_ptr<std::uint8_t[]> frame_;
+  std::size_t frameCapacity_ = 0;
 };
 
 // True when `text` holds nothing but TAB, LF, CR and SPACE.

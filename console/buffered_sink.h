@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -20,18 +22,31 @@ template <typename Derived>
 class BufferedSink {
  public:
   // `lineEnd` is CR LF unless the user asked for LF.
+  // REQUIRES: `lineEnd` is one or two characters.
   explicit BufferedSink(OutputBuffer& buffer, std::string_view lineEnd = "\r\n")
-      : buffer_(buffer), lineEnd_(lineEnd) {}
+      : buffer_(buffer), lineEndLength_(lineEnd.size()) {
+    assert(lineEnd.size() == 1 || lineEnd.size() == 2);
+    lineEnd.copy(lineEnd_.data(), lineEnd.size());
+  }
 
   // The program's own text: characters below 0x80 and no controls.
-  void Write(std::string_view text) {
+  [[gnu::always_inline]] void Write(std::string_view text) {
     if (text.empty()) return;
     self().BeforeText();
     buffer_.Append(text);
   }
   void Write(char character) { Write(std::string_view(&character, 1)); }
-  // A line end shows no colour, so it sends none.
-  void WriteLine() { buffer_.Append(lineEnd_); }
+  // A line end shows no colour, so it sends none. Both bytes are stored
+  // and the length tells how many count.
+  [[gnu::always_inline]] void WriteLine() {
+    if (buffer_.HasRoom(lineEnd_.size())) {
+      char* end = buffer_.End();
+      std::memcpy(end, lineEnd_.data(), lineEnd_.size());
+      buffer_.Commit(end + lineEndLength_);
+      return;
+    }
+    buffer_.Append(std::string_view(lineEnd_.data(), lineEndLength_));
+  }
   void WriteLine(std::string_view text) {
     Write(text);
     WriteLine();
@@ -81,19 +96,21 @@ class BufferedSink {
   OutputBuffer& buffer_;
 
  private:
-  std::string_view lineEnd_;
+  std::array<char, 2> lineEnd_{};
+  std::size_t lineEndLength_;
 
   Derived& self() { return static_cast<Derived&>(*this); }
 
+  // Inline, so that the form is a direct call, not one through a pointer.
   template <typename FormatFunction, typename Value>
-  void Format(FormatFunction format, Value value) {
+  [[gnu::always_inline]] void Format(FormatFunction format, Value value) {
     self().BeforeText();
     PutFormatted(format, value);
   }
   // In place when the buffer has room for the longest form, else through a
   // copy that the buffer can split at its end.
   template <typename FormatFunction, typename Value>
-  void PutFormatted(FormatFunction format, Value value) {
+  [[gnu::always_inline]] void PutFormatted(FormatFunction format, Value value) {
     if (buffer_.HasRoom(TextForms::kMaxLength)) {
       char* room = buffer_.End();
       buffer_.Commit(format(room, value));

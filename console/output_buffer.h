@@ -25,7 +25,7 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  void Append(std::string_view bytes) {
+  [[gnu::always_inline]] void Append(std::string_view bytes) {
     if (bytes.size() <= kCapacity - used_) {
       Copy(data_ + used_, bytes);
       used_ += bytes.size();

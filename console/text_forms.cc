@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -27,11 +26,31 @@ char* TwoDigits(char* out, std::uint64_t value) {
   return out + 2;
 }
 
-// `limit` is the end of the caller's buffer, which has room for the digits.
-char* Unsigned(char* out, char* limit, std::uint64_t value) {
-  const std::to_chars_result result = std::to_chars(out, limit, value);
-  assert(result.ec == std::errc());
-  return result.ptr;
+// The decimal digits of any `value`, two at a time from the last; `limit`
+// is the end of the caller's buffer.
+char* Unsigned(char* out, [[maybe_unused]] const char* limit, std::uint64_t value) {
+  static constexpr std::array<std::uint64_t, 20> kPowers = [] {
+    std::array<std::uint64_t, 20> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  // bit_width * log10(2) is the length or one less.
+  const std::size_t guess = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
+  const std::size_t length = std::max<std::size_t>(1, guess + (value >= kPowers[guess] ? 1 : 0));
+  assert(length <= static_cast<std::size_t>(limit - out));
+  char* const end = out + length;
+  char* p = end;
+  for (; value >= 100; value /= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
+  }
+  if (value >= 10) {
+    std::memcpy(p - 2, &kDigitPairs[2 * value], 2);
+  } else {
+    p[-1] = static_cast<char>('0' + value);
+  }
+  return end;
 }
 
 // The decimal digits of `value`, from 1 to 10^17 - 1, the most a
@@ -147,7 +166,16 @@ CivilDate CivilFromDays(std::int64_t days) {
 
 }  // namespace
 
-char* FormatInt64(char* out, std::int64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
+char* FormatInt64(char* out, std::int64_t value) {
+  char* const limit = out + kMaxLength;
+  // Through unsigned arithmetic, so that the smallest value has a magnitude.
+  auto magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return Unsigned(out, limit, magnitude);
+}
 
 char* FormatDouble(char* out, double value) { return FormatFloat(out, value, 17); }
 
