@@ -115,6 +115,38 @@ CivilDate CivilFromDays(std::int64_t days) {
   return {year, month, day};
 }
 
+// An instant of years 1 to 9999 as its date and the milliseconds into its day.
+struct UtcTime {
+  CivilDate date;
+  std::uint32_t millisecondOfDay;
+};
+
+UtcTime SplitUtc(std::int64_t unixMilliseconds) {
+  constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
+  std::int64_t days = unixMilliseconds / kMillisecondsPerDay;
+  std::int64_t milliseconds = unixMilliseconds % kMillisecondsPerDay;
+  if (milliseconds < 0) {
+    milliseconds += kMillisecondsPerDay;
+    --days;
+  }
+  return {CivilFromDays(days), static_cast<std::uint32_t>(milliseconds)};
+}
+
+char* FourDigitYear(char* out, std::int64_t year) {
+  const auto digits = static_cast<std::uint32_t>(year);
+  out = TwoDigits(out, digits / 100);
+  return TwoDigits(out, digits % 100);
+}
+
+// HH:mm:ss of a second of the day.
+char* TimeOfDay(char* out, std::uint32_t seconds) {
+  out = TwoDigits(out, seconds / 3600);
+  *out++ = ':';
+  out = TwoDigits(out, seconds / 60 % 60);
+  *out++ = ':';
+  return TwoDigits(out, seconds % 60);
+}
+
 }  // namespace
 
 char* FormatInt64(char* out, std::int64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
@@ -156,29 +188,33 @@ char* FormatDuration(char* out, std::int64_t ticks) {
 }
 
 char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds) {
-  constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-  std::int64_t days = unixMilliseconds / kMillisecondsPerDay;
-  std::int64_t milliseconds = unixMilliseconds % kMillisecondsPerDay;
-  if (milliseconds < 0) {
-    milliseconds += kMillisecondsPerDay;
-    --days;
-  }
-  const CivilDate date = CivilFromDays(days);
-  const auto seconds = static_cast<std::uint32_t>(milliseconds / 1000);
-  out = TwoDigits(out, date.month);
+  const UtcTime time = SplitUtc(unixMilliseconds);
+  const std::uint32_t seconds = time.millisecondOfDay / 1000;
+  out = TwoDigits(out, time.date.month);
   *out++ = '/';
-  out = TwoDigits(out, date.day);
+  out = TwoDigits(out, time.date.day);
   *out++ = '/';
-  const auto year = static_cast<std::uint32_t>(date.year);
-  out = TwoDigits(out, year / 100);
-  out = TwoDigits(out, year % 100);
+  out = FourDigitYear(out, time.date.year);
   *out++ = ' ';
-  out = TwoDigits(out, seconds / 3600);
-  *out++ = ':';
-  out = TwoDigits(out, seconds / 60 % 60);
-  *out++ = ':';
-  out = TwoDigits(out, seconds % 60);
+  out = TimeOfDay(out, seconds);
   return Copy(out, " +00:00");
+}
+
+char* FormatIsoUtcDateTime(char* out, std::int64_t unixMilliseconds) {
+  const UtcTime time = SplitUtc(unixMilliseconds);
+  const std::uint32_t milliseconds = time.millisecondOfDay % 1000;
+  out = FourDigitYear(out, time.date.year);
+  *out++ = '-';
+  out = TwoDigits(out, time.date.month);
+  *out++ = '-';
+  out = TwoDigits(out, time.date.day);
+  *out++ = 'T';
+  out = TimeOfDay(out, time.millisecondOfDay / 1000);
+  *out++ = '.';
+  out = TwoDigits(out, milliseconds / 10);
+  *out++ = static_cast<char>('0' + milliseconds % 10);
+  *out++ = 'Z';
+  return out;
 }
 
 char* FormatHex(char* out, Bytes bytes) {

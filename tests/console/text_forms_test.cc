@@ -32,6 +32,9 @@ std::string Duration(std::int64_t ticks) { return Formatted(TextForms::FormatDur
 std::string DateTime(std::int64_t milliseconds) {
   return Formatted(TextForms::FormatUtcDateTime, milliseconds);
 }
+std::string IsoDateTime(std::int64_t milliseconds) {
+  return Formatted(TextForms::FormatIsoUtcDateTime, milliseconds);
+}
 
 TEST(IntegerForm, DecimalWithoutGroupingOrPlus) {
   const struct {
@@ -345,6 +348,42 @@ TEST(DateTimeForm, RandomInstantsAgreeWithTheCLibrary) {
     std::snprintf(expected, sizeof expected, "%02d/%02d/%04d %02d:%02d:%02d +00:00", utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
     ASSERT_EQ(DateTime(milliseconds), expected) << milliseconds;
+  }
+}
+
+TEST(IsoDateTimeForm, Examples) {
+  const struct {
+    std::int64_t milliseconds;
+    const char* text;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {7, "1970-01-01T00:00:00.007Z"},
+      {1700000000123, "2023-11-14T22:13:20.123Z"},
+      {-62135596800000, "0001-01-01T00:00:00.000Z"},
+      {253402300799999, "9999-12-31T23:59:59.999Z"},
+      // Before 1970 the milliseconds still count forward from the second.
+      {-1, "1969-12-31T23:59:59.999Z"},
+      {-1001, "1969-12-31T23:59:58.999Z"},
+      {951782400450, "2000-02-29T00:00:00.450Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoDateTime(c.milliseconds), c.text) << c.milliseconds;
+}
+
+TEST(IsoDateTimeForm, RandomInstantsAgreeWithTheCLibrary) {
+  constexpr std::int64_t kFirst = -62135596800000;
+  constexpr std::int64_t kLast = 253402300799999;
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::int64_t> instants(kFirst, kLast);
+  for (int i = 0; i < 20000; ++i) {
+    const std::int64_t milliseconds = instants(random);
+    const std::int64_t fraction = (milliseconds % 1000 + 1000) % 1000;
+    const std::time_t seconds = (milliseconds - fraction) / 1000;
+    std::tm utc{};
+    ASSERT_NE(gmtime_r(&seconds, &utc), nullptr);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(fraction));
+    ASSERT_EQ(IsoDateTime(milliseconds), expected) << milliseconds;
   }
 }
 
