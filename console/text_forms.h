@@ -27,6 +27,8 @@ char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds);
 char* FormatIsoUtcDateTime(char* out, std::int64_t unixMilliseconds);
 // Two uppercase hex digits per byte; `out` has room for 2 * bytes.size().
 char* FormatHex(char* out, Bytes bytes);
+// Base64 (RFC 4648, with "=" padding); `out` has room for 4 * ceil(bytes.size() / 3).
+char* FormatBase64(char* out, Bytes bytes);
 
 constexpr std::string_view BooleanText(bool value) { return value ? "True" : "False"; }
 

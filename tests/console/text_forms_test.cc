@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/base64.h"
 #include "tests/support/recording_console.h"
 
 namespace wirepeek::testing {
@@ -408,6 +409,41 @@ TEST(HexForm, TwoUppercaseDigitsPerByte) {
 
 // The Console helpers write the forms through Write, in pieces where a form
 // can be long.
+std::string Base64(std::string_view text) {
+  const Bytes bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::string encoded(4 * ((text.size() + 2) / 3), '?');
+  const char* end = TextForms::FormatBase64(encoded.data(), bytes);
+  EXPECT_EQ(end, encoded.data() + encoded.size()) << text;
+  return encoded;
+}
+
+TEST(Base64Form, Rfc4648Vectors) {
+  EXPECT_EQ(Base64(""), "");
+  EXPECT_EQ(Base64("f"), "Zg==");
+  EXPECT_EQ(Base64("fo"), "Zm8=");
+  EXPECT_EQ(Base64("foo"), "Zm9v");
+  EXPECT_EQ(Base64("foob"), "Zm9vYg==");
+  EXPECT_EQ(Base64("fooba"), "Zm9vYmE=");
+  EXPECT_EQ(Base64("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(Base64(std::string_view("\xfb\xff\xbf\x00", 4)), "+/+/AA==");
+}
+
+TEST(Base64Form, DecodesBackToTheBytes) {
+  std::mt19937 random(3);
+  for (std::size_t size = 0; size < 40; ++size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    std::string encoded(4 * ((size + 2) / 3), '?');
+    TextForms::FormatBase64(encoded.data(), bytes);
+    std::vector<std::uint8_t> decoded(encoded.size() / 4 * 3);
+    const Base64DecodeResult result = DecodeBase64(
+        std::span(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()), decoded);
+    ASSERT_EQ(result.status, OperationStatus::Done) << encoded;
+    decoded.resize(result.written);
+    EXPECT_EQ(decoded, bytes) << encoded;
+  }
+}
+
 TEST(ConsoleForms, LongHexAndIndentationArriveWhole) {
   std::vector<std::uint8_t> bytes(1000);
   std::string expectedHex;
