@@ -383,7 +383,8 @@ TEST(IsoDateTimeForm, RandomInstantsAgreeWithTheCLibrary) {
     ASSERT_NE(gmtime_r(&seconds, &utc), nullptr);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(fraction));
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(fraction));
     ASSERT_EQ(IsoDateTime(milliseconds), expected) << milliseconds;
   }
 }
