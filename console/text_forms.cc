@@ -230,7 +230,8 @@ char* FormatBase64(char* out, Bytes bytes) {
   constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::size_t i = 0;
   for (; bytes.size() - i >= 3; i += 3) {
-    const std::uint32_t group = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    const std::uint32_t group =
+        std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
     *out++ = kAlphabet[group >> 18];
     *out++ = kAlphabet[group >> 12 & 0x3f];
     *out++ = kAlphabet[group >> 6 & 0x3f];
