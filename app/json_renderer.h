@@ -34,10 +34,9 @@ class JsonRenderer {
 
   void BeginMessage(const MessageHead& head) {
     beginObject();
-    out_.Write(!head.Rtt()          ? "\"kind\":\"update\""
-               : head.RttResponse() ? "\"kind\":\"rtt response\""
-                                    : "\"kind\":\"rtt request\"");
-    out_.Write(",\"topic\":");
+    out_.Write(!head.Rtt()          ? std::string_view("\"kind\":\"update\",\"topic\":")
+               : head.RttResponse() ? std::string_view("\"kind\":\"rtt response\",\"topic\":")
+                                    : std::string_view("\"kind\":\"rtt request\",\"topic\":"));
     out_.WriteInt64(head.topicId);
     out_.Write(",\"timestamp\":\"");
     // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
@@ -45,14 +44,7 @@ class JsonRenderer {
     out_.WriteDuration(ticks);
     out_.Write("\",\"ticks\":");
     out_.WriteInt64(ticks);
-    out_.Write(",\"code\":");
-    out_.WriteInt64(head.dataType);
-    const std::string_view type = TypeName(head.dataType);
-    if (!type.empty()) {
-      out_.Write(",\"type\":\"");
-      out_.Write(type);
-      out_.Write('"');
-    }
+    out_.Write(kCodeTexts[head.dataType].View());
     inMessage_ = true;
   }
   void EndMessage(const MessageHead& /*head*/) { endMessage(); }
@@ -191,6 +183,33 @@ class JsonRenderer {
     return code < kNames.size() ? kNames[code] : std::string_view();
   }
 
+  // ,"code":N and ,"type":"name" of each data type code, made once.
+  struct CodeText {
+    std::array<char, 40> text;
+    std::size_t length;
+
+    constexpr std::string_view View() const { return {text.data(), length}; }
+  };
+  static constexpr std::array<CodeText, 256> kCodeTexts = [] {
+    std::array<CodeText, 256> texts{};
+    for (std::size_t code = 0; code < texts.size(); ++code) {
+      CodeText& entry = texts[code];
+      const auto append = [&entry](std::string_view piece) {
+        for (const char c : piece) entry.text[entry.length++] = c;
+      };
+      append(",\"code\":");
+      if (code >= 100) append(std::string_view(&"12"[code / 100 - 1], 1));
+      if (code >= 10) append(std::string_view(&"0123456789"[code / 10 % 10], 1));
+      append(std::string_view(&"0123456789"[code % 10], 1));
+      const std::string_view type = TypeName(static_cast<std::uint8_t>(code));
+      if (type.empty()) continue;
+      append(",\"type\":\"");
+      append(type);
+      append("\"");
+    }
+    return texts;
+  }();
+
   void beginObject() {
     out_.Write('{');
     if (line_) {
@@ -233,9 +252,11 @@ class JsonRenderer {
   // Closes whatever a fatal error left open, then the message.
   void endMessage() {
     fillSlot();
-    std::reverse(closers_.begin(), closers_.end());
-    out_.Write(std::string_view(closers_.data(), closers_.size()));
-    closers_.clear();
+    if (!closers_.empty()) {
+      std::reverse(closers_.begin(), closers_.end());
+      out_.Write(std::string_view(closers_.data(), closers_.size()));
+      closers_.clear();
+    }
     commaPending_ = false;
     valueBegun_ = false;
     inMessage_ = false;
