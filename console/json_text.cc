@@ -1,5 +1,6 @@
 #include "console/json_text.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,32 +29,39 @@ constexpr bool Plain(unsigned char byte) {
   return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\';
 }
 
-// Copies `text` to `out` a word at a time; false when any byte was not plain.
-bool CopyIfPlain(std::string_view text, char* out) {
-  const char* in = text.data();
-  std::size_t left = text.size();
-  std::uint64_t special = 0;
-  for (; left >= 8; left -= 8, in += 8, out += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in, 8);
-    std::memcpy(out, &word, 8);
-    special |= SpecialBytes(word);
-  }
-  // The last few bytes, in a word filled up with plain ones.
-  if (left > 0) {
-    std::uint64_t word = 'a' * kOnes;
-    std::memcpy(&word, in, left);
-    std::memcpy(out, in, left);
-    special |= SpecialBytes(word);
-  }
-  return special == 0;
+// The index of the first special byte of a word, when it has one: the
+// lowest mark is always a true one.
+constexpr std::size_t FirstSpecial(std::uint64_t special) {
+  return static_cast<std::size_t>(std::countr_zero(special)) / 8;
 }
 
+// Copies the plain bytes that `text` starts with to `out`, which has room
+// for all of `text`, a word at a time; returns how many there were.
+std::size_t CopyPlainPrefix(std::string_view text, char* out) {
+  const char* in = text.data();
+  std::size_t done = 0;
+  for (; text.size() - done >= 8; done += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + done, 8);
+    std::memcpy(out + done, &word, 8);
+    if (const std::uint64_t special = SpecialBytes(word)) return done + FirstSpecial(special);
+  }
+  const std::size_t left = text.size() - done;
+  if (left == 0) return done;
+  // The last few bytes, in a word filled up with plain ones.
+  std::uint64_t word = 'a' * kOnes;
+  std::memcpy(&word, in + done, left);
+  std::memcpy(out + done, in + done, left);
+  if (const std::uint64_t special = SpecialBytes(word)) return done + FirstSpecial(special);
+  return text.size();
+}
+
+// The same without copying, for a run longer than the buffer's room.
 std::size_t PlainPrefix(std::string_view text) {
   std::size_t length = 0;
   for (std::uint64_t word; text.size() - length >= 8; length += 8) {
     std::memcpy(&word, text.data() + length, 8);
-    if (SpecialBytes(word) != 0) break;
+    if (const std::uint64_t special = SpecialBytes(word)) return length + FirstSpecial(special);
   }
   while (length < text.size() && Plain(static_cast<unsigned char>(text[length]))) ++length;
   return length;
@@ -138,28 +146,26 @@ std::size_t AppendSpecial(std::string_view text, OutputBuffer& out, bool& replac
   return sequence.length;
 }
 
-[[gnu::noinline]] bool AppendSlowly(std::string_view text, OutputBuffer& out) {
-  bool replaced = false;
-  while (!text.empty()) {
-    const std::size_t plain = PlainPrefix(text);
-    out.Append(text.substr(0, plain));
-    text.remove_prefix(plain);
-    if (text.empty()) break;
-    text.remove_prefix(AppendSpecial(text, out, replaced));
-  }
-  return replaced;
-}
-
 }  // namespace
 
 bool AppendEscaped(std::string_view bytes, OutputBuffer& out) {
-  // Plain text, the usual case, is copied in place and checked after.
-  char* room = out.Room(bytes.size());
-  if (room != nullptr && CopyIfPlain(bytes, room)) {
-    out.Commit(room + bytes.size());
-    return false;
+  bool replaced = false;
+  while (!bytes.empty()) {
+    // Runs of plain bytes, most often the whole string, are copied in place;
+    // a run longer than the room left goes through the buffer's own copy.
+    std::size_t plain = 0;
+    if (char* room = out.Room(bytes.size())) {
+      plain = CopyPlainPrefix(bytes, room);
+      out.Commit(room + plain);
+    } else {
+      plain = PlainPrefix(bytes);
+      out.Append(bytes.substr(0, plain));
+    }
+    bytes.remove_prefix(plain);
+    if (bytes.empty()) break;
+    bytes.remove_prefix(AppendSpecial(bytes, out, replaced));
   }
-  return AppendSlowly(bytes, out);
+  return replaced;
 }
 
 }  // namespace wirepeek::JsonText
