@@ -24,7 +24,42 @@ char* TwoDigits(char* out, std::uint64_t value) {
   return out + 2;
 }
 
-char* Unsigned(char* out, std::uint64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
+// Eight digits of `value` (below 10^8), with leading zeros, in 32-bit arithmetic.
+void EightDigits(char* out, std::uint32_t value) {
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value - high * 10000;
+  TwoDigits(out, high / 100);
+  TwoDigits(out + 2, high % 100);
+  TwoDigits(out + 4, low / 100);
+  TwoDigits(out + 6, low % 100);
+}
+
+// Decimal digits from the last, two at a time, eight at a time while the
+// value needs 64 bits.
+char* Unsigned(char* out, std::uint64_t value) {
+  char digits[20];
+  char* first = digits + sizeof digits;
+  while (value >= 100'000'000) {
+    const std::uint64_t rest = value / 100'000'000;
+    first -= 8;
+    EightDigits(first, static_cast<std::uint32_t>(value - rest * 100'000'000));
+    value = rest;
+  }
+  auto small = static_cast<std::uint32_t>(value);
+  for (; small >= 100; small /= 100) {
+    first -= 2;
+    TwoDigits(first, small % 100);
+  }
+  if (small >= 10) {
+    first -= 2;
+    TwoDigits(first, small);
+  } else {
+    *--first = static_cast<char>('0' + small);
+  }
+  const auto length = static_cast<std::size_t>(digits + sizeof digits - first);
+  std::memcpy(out, first, length);
+  return out + length;
+}
 
 // The shortest digits of a finite `value` above 0, from the standard
 // library's conversion, as ShortestDigits gives them.
@@ -149,7 +184,15 @@ char* TimeOfDay(char* out, std::uint32_t seconds) {
 
 }  // namespace
 
-char* FormatInt64(char* out, std::int64_t value) { return std::to_chars(out, out + kMaxLength, value).ptr; }
+char* FormatInt64(char* out, std::int64_t value) {
+  // Through unsigned arithmetic, so that the smallest value has a magnitude.
+  auto magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return Unsigned(out, magnitude);
+}
 
 char* FormatDouble(char* out, double value) { return FormatFloat(out, value, 17); }
 

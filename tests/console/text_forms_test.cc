@@ -52,6 +52,20 @@ TEST(IntegerForm, DecimalWithoutGroupingOrPlus) {
   for (const auto& c : cases) EXPECT_EQ(Formatted(TextForms::FormatInt64, c.value), c.text) << c.value;
 }
 
+TEST(IntegerForm, AgreesWithTheStandardLibrary) {
+  std::mt19937_64 random(13);
+  for (int i = 0; i < 200000; ++i) {
+    // Every length of digits, and both signs.
+    const auto value = static_cast<std::int64_t>(random() >> (i % 64));
+    for (const std::int64_t signed_value : {value, -value}) {
+      char expected[TextForms::kMaxLength];
+      const char* end = std::to_chars(expected, expected + sizeof expected, signed_value).ptr;
+      ASSERT_EQ(Formatted(TextForms::FormatInt64, signed_value),
+                std::string(expected, static_cast<std::size_t>(end - expected)));
+    }
+  }
+}
+
 TEST(BooleanForm, Capitalised) {
   EXPECT_EQ(TextForms::BooleanText(true), "True");
   EXPECT_EQ(TextForms::BooleanText(false), "False");
