@@ -27,6 +27,11 @@ class StringDevice final : public OutputDevice {
   std::string text_;
 };
 
+class NullDevice final : public OutputDevice {
+ public:
+  void Write(const char* /*bytes*/, std::size_t /*size*/) override {}
+};
+
 // The text renderer, recording each error it prints.
 class ErrorRecordingRenderer : public TextRenderer<PlainSink> {
  public:
@@ -106,8 +111,9 @@ std::ostream& operator<<(std::ostream& out, const ReportedError& error) {
   return out << '"' << error.message << "\" at " << error.offset;
 }
 
-std::string RenderJson(Bytes frame, std::optional<std::size_t> line) {
-  StringDevice device;
+namespace {
+
+void RenderJson(Bytes frame, std::optional<std::size_t> line, OutputDevice& device) {
   OutputBuffer buffer(device);
   JsonSink sink(buffer);
   JsonRenderer<JsonSink> renderer(sink);
@@ -115,16 +121,30 @@ std::string RenderJson(Bytes frame, std::optional<std::size_t> line) {
   MessagePackReader reader(frame);
   MessageLoop<JsonRenderer<JsonSink>>(renderer).readBytes(reader);
   buffer.Flush();
+}
+
+}  // namespace
+
+std::string RenderJson(Bytes frame, std::optional<std::size_t> line) {
+  StringDevice device;
+  RenderJson(frame, line, device);
   return device.Text();
 }
 
+void RenderJson(Bytes frame, OutputDevice& device) { RenderJson(frame, std::nullopt, device); }
+
 std::vector<ReportedError> TextErrors(Bytes frame) {
-  StringDevice device;
+  NullDevice device;
+  return TextErrors(frame, device);
+}
+
+std::vector<ReportedError> TextErrors(Bytes frame, OutputDevice& device) {
   OutputBuffer buffer(device);
   PlainSink sink(buffer);
   ErrorRecordingRenderer renderer(sink);
   MessagePackReader reader(frame);
   MessageLoop<ErrorRecordingRenderer>(renderer).readBytes(reader);
+  buffer.Flush();
   return std::move(renderer.Errors());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "console/output_device.h"
 
 // The JSON Lines output of a frame, and what a real JSON parser reads back
 // from it, for the tests and the fuzz target. No test framework here.
@@ -23,10 +24,14 @@ struct ReportedError {
 };
 std::ostream& operator<<(std::ostream& out, const ReportedError& error);
 
-// A frame through the message loop into the JSON renderer, in memory.
+// A frame through the message loop into the JSON renderer, in memory or
+// onto `device`.
 std::string RenderJson(Bytes frame, std::optional<std::size_t> line = std::nullopt);
-// The errors that the text renderer prints for a frame, in order.
+void RenderJson(Bytes frame, OutputDevice& device);
+// The errors that the text renderer prints for a frame, in order; its text
+// goes to `device`, or nowhere.
 std::vector<ReportedError> TextErrors(Bytes frame);
+std::vector<ReportedError> TextErrors(Bytes frame, OutputDevice& device);
 
 // One error as a JSON line shows it, with the decoded "invalid_utf8"
 // entries of its object.
