@@ -154,8 +154,10 @@ ParsedLines ParseJsonLines(std::string_view output) {
     parsed.failure = "the last line has no LF";
     return parsed;
   }
-  simdjson::dom::parser parser;
-  if (parser.allocate(std::size_t{1} << 16, kMaxDepth) != simdjson::SUCCESS) {
+  // One parser for every call: its room for deep nesting is costly to make.
+  static simdjson::dom::parser parser;
+  static const bool ready = parser.allocate(std::size_t{1} << 16, kMaxDepth) == simdjson::SUCCESS;
+  if (!ready) {
     parsed.failure = "no parser";
     return parsed;
   }
