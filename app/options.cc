@@ -8,7 +8,7 @@ namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf };
+enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json };
 
 struct Spec {
   Id id;
@@ -31,6 +31,7 @@ constexpr std::array kSpecs = {
     Spec{Id::ExitStatus, 'e', "exit-status", false},
     Spec{Id::Utf8, '\0', "utf8", false},
     Spec{Id::Lf, '\0', "lf", false},
+    Spec{Id::Json, '\0', "json", false},
 };
 
 const Spec* FindLong(std::string_view name) {
@@ -169,6 +170,9 @@ class Parser {
         break;
       case Id::Lf:
         options_.lf = true;
+        break;
+      case Id::Json:
+        options_.json = true;
         break;
     }
     return std::nullopt;

@@ -35,6 +35,7 @@ struct Options {
   bool exitStatus = false;  // -e
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
+  bool json = false;        // --json: JSON Lines
 
   friend bool operator==(const Options&, const Options&) = default;
 };

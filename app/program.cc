@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -10,10 +11,13 @@
 #include <vector>
 
 #include "app/help_text.h"
+#include "app/json_renderer.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "app/text_renderer.h"
+#include "console/console_device.h"
 #include "console/console_sink.h"
+#include "console/json_sink.h"
 #include "console/plain_sink.h"
 #include "console/standard_output.h"
 #include "console/terminal_sink.h"
@@ -41,6 +45,13 @@ template <typename Sink>
 SessionEnd RunText(const Options& options, Sink& sink) {
   TextRenderer<Sink> renderer(sink, options.utf8);
   return Session<TextRenderer<Sink>, Sink>(options, renderer, sink).Run();
+}
+
+// JSON Lines: LF line ends and no colour, whatever the options say of them.
+SessionEnd RunJson(const Options& options, OutputBuffer& buffer) {
+  JsonSink sink(buffer);
+  JsonRenderer<JsonSink> renderer(sink);
+  return Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
 }
 
 // Help or version, as they are, in no colour.
@@ -72,6 +83,8 @@ int Program::Main(int argc, const char* const* argv) {
   SessionEnd end;
   if (const std::string_view information = Information(options); !information.empty()) {
     PlainSink(out.Buffer()).Write(information);
+  } else if (options.json) {
+    end = RunJson(options, out.Buffer());
   } else if (ColourWanted(options.color, out.Terminal())) {
     TerminalSink sink(out.Buffer(), lineEnd);
     end = RunText(options, sink);
@@ -96,8 +109,17 @@ int Program::Main(std::span<const std::string_view> args, Console& console) {
     console.Write(information);
     return 0;
   }
-  ConsoleSink sink(console, options.lf);
-  const SessionEnd end = RunText(options, sink);
+  SessionEnd end;
+  if (options.json) {
+    ConsoleDevice device(console);
+    const auto storage = std::make_unique<OutputBuffer::Storage>();
+    OutputBuffer buffer(device, *storage);
+    end = RunJson(options, buffer);
+    buffer.Flush();
+  } else {
+    ConsoleSink sink(console, options.lf);
+    end = RunText(options, sink);
+  }
   if (!end.error.empty()) WriteError(end.error);
   return end.status;
 }

@@ -33,7 +33,8 @@ class Session {
   SessionEnd Run() {
     const PacketSource& source = options_.source;
     if (source.kind == PacketSource::Kind::None) {
-      sink_.WriteLine("Usage: wirepeek [base64 encoded packet]");
+      sink_.Write("Usage: wirepeek [base64 encoded packet]");
+      sink_.WriteLine();
       return {};
     }
     if (source.kind == PacketSource::Kind::Argument) {

@@ -164,6 +164,41 @@ CivilDate CivilFromDays(std::int64_t days) {
   return {year, month, day};
 }
 
+// An instant of years 1 to 9999 as its date and the milliseconds into its day.
+struct UtcTime {
+  CivilDate date;
+  std::uint32_t millisecondOfDay;
+};
+
+UtcTime SplitUtc(std::int64_t unixMilliseconds) {
+  // The year is written as two digit pairs, so it must have four digits:
+  // from 0001-01-01 to 9999-12-31 23:59:59.999.
+  assert(unixMilliseconds >= -62'135'596'800'000 && unixMilliseconds <= 253'402'300'799'999);
+  constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
+  std::int64_t days = unixMilliseconds / kMillisecondsPerDay;
+  std::int64_t milliseconds = unixMilliseconds % kMillisecondsPerDay;
+  if (milliseconds < 0) {
+    milliseconds += kMillisecondsPerDay;
+    --days;
+  }
+  return {CivilFromDays(days), static_cast<std::uint32_t>(milliseconds)};
+}
+
+char* FourDigitYear(char* out, std::int64_t year) {
+  const auto digits = static_cast<std::uint32_t>(year);
+  out = TwoDigits(out, digits / 100);
+  return TwoDigits(out, digits % 100);
+}
+
+// HH:mm:ss of a second of the day.
+char* TimeOfDay(char* out, std::uint32_t seconds) {
+  out = TwoDigits(out, seconds / 3600);
+  *out++ = ':';
+  out = TwoDigits(out, seconds / 60 % 60);
+  *out++ = ':';
+  return TwoDigits(out, seconds % 60);
+}
+
 }  // namespace
 
 char* FormatInt64(char* out, std::int64_t value) {
@@ -215,32 +250,32 @@ char* FormatDuration(char* out, std::int64_t ticks) {
 }
 
 char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds) {
-  // The year is written as two digit pairs, so it must have four digits:
-  // from 0001-01-01 to 9999-12-31 23:59:59.999.
-  assert(unixMilliseconds >= -62'135'596'800'000 && unixMilliseconds <= 253'402'300'799'999);
-  constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-  std::int64_t days = unixMilliseconds / kMillisecondsPerDay;
-  std::int64_t milliseconds = unixMilliseconds % kMillisecondsPerDay;
-  if (milliseconds < 0) {
-    milliseconds += kMillisecondsPerDay;
-    --days;
-  }
-  const CivilDate date = CivilFromDays(days);
-  const auto seconds = static_cast<std::uint32_t>(milliseconds / 1000);
-  out = TwoDigits(out, date.month);
+  const UtcTime time = SplitUtc(unixMilliseconds);
+  out = TwoDigits(out, time.date.month);
   *out++ = '/';
-  out = TwoDigits(out, date.day);
+  out = TwoDigits(out, time.date.day);
   *out++ = '/';
-  const auto year = static_cast<std::uint32_t>(date.year);
-  out = TwoDigits(out, year / 100);
-  out = TwoDigits(out, year % 100);
+  out = FourDigitYear(out, time.date.year);
   *out++ = ' ';
-  out = TwoDigits(out, seconds / 3600);
-  *out++ = ':';
-  out = TwoDigits(out, seconds / 60 % 60);
-  *out++ = ':';
-  out = TwoDigits(out, seconds % 60);
+  out = TimeOfDay(out, time.millisecondOfDay / 1000);
   return Copy(out, " +00:00");
+}
+
+char* FormatIsoUtcDateTime(char* out, std::int64_t unixMilliseconds) {
+  const UtcTime time = SplitUtc(unixMilliseconds);
+  const std::uint32_t milliseconds = time.millisecondOfDay % 1000;
+  out = FourDigitYear(out, time.date.year);
+  *out++ = '-';
+  out = TwoDigits(out, time.date.month);
+  *out++ = '-';
+  out = TwoDigits(out, time.date.day);
+  *out++ = 'T';
+  out = TimeOfDay(out, time.millisecondOfDay / 1000);
+  *out++ = '.';
+  out = TwoDigits(out, milliseconds / 10);
+  *out++ = static_cast<char>('0' + milliseconds % 10);
+  *out++ = 'Z';
+  return out;
 }
 
 char* FormatHex(char* out, Bytes bytes) {
@@ -249,6 +284,27 @@ char* FormatHex(char* out, Bytes bytes) {
     *out++ = kDigits[byte >> 4];
     *out++ = kDigits[byte & 0x0f];
   }
+  return out;
+}
+
+char* FormatBase64(char* out, Bytes bytes) {
+  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t i = 0;
+  for (; bytes.size() - i >= 3; i += 3) {
+    const std::uint32_t group =
+        std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    *out++ = kAlphabet[group >> 18];
+    *out++ = kAlphabet[group >> 12 & 0x3f];
+    *out++ = kAlphabet[group >> 6 & 0x3f];
+    *out++ = kAlphabet[group & 0x3f];
+  }
+  if (i == bytes.size()) return out;
+  const bool two = bytes.size() - i == 2;
+  const std::uint32_t group = std::uint32_t{bytes[i]} << 16 | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+  *out++ = kAlphabet[group >> 18];
+  *out++ = kAlphabet[group >> 12 & 0x3f];
+  *out++ = two ? kAlphabet[group >> 6 & 0x3f] : '=';
+  *out++ = '=';
   return out;
 }
 

@@ -23,8 +23,12 @@ char* FormatDuration(char* out, std::int64_t ticks);
 // MM/dd/yyyy HH:mm:ss +00:00 for milliseconds since 1970-01-01 UTC, which
 // must lie in years 1 to 9999; the milliseconds themselves are dropped.
 char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds);
+// yyyy-MM-ddTHH:mm:ss.fffZ (ISO 8601) for the same instants, milliseconds kept.
+char* FormatIsoUtcDateTime(char* out, std::int64_t unixMilliseconds);
 // Two uppercase hex digits per byte; `out` has room for 2 * bytes.size().
 char* FormatHex(char* out, Bytes bytes);
+// Base64 (RFC 4648, with "=" padding); `out` has room for 4 * ceil(bytes.size() / 3).
+char* FormatBase64(char* out, Bytes bytes);
 
 constexpr std::string_view BooleanText(bool value) { return value ? "True" : "False"; }
 

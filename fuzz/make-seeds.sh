@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Writes the seed corpora: small frames for the decoder, their Base64 text
-# (and a few broken texts) for the front end, and value records for the
-# text forms. Run it again after changing a seed; the files are committed.
+# (and a few broken texts) for the front end, the decoder's frames and a few
+# more for JSON, and value records for the text forms. Run it again after changing a seed; the files are committed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ../tools/install-deps.sh xxd
 
 rm -rf corpus
-mkdir -p corpus/decoder corpus/front_end corpus/text_forms
+mkdir -p corpus/decoder corpus/front_end corpus/json corpus/text_forms
 
 # frame NAME HEX: one decoder seed and its Base64 form for the front end.
 frame() {
@@ -65,6 +65,16 @@ frame bin_widths '9405001193c401aac50001bbc600000001cc'
 frame ext_under_array '9405001091c800010500'
 frame floats_in_array '9405001392ca3fc00000cb7e37e43c8800759c'
 frame header_widths '94ce00010000cd010000c3'
+
+# JSON: every decoder frame, and strings and keys that need escapes or are
+# not UTF-8.
+cp corpus/decoder/* corpus/json/
+json() { echo -n "$2" | xxd -r -p >"corpus/json/$1"; }
+json str_escapes '94050004a9225c0a011f7fc280c2a0'
+json str_ill_formed '94050014' # followed by the array below
+printf '\x94\xa1\xff\xa2\xe2\x82\xa3\xed\xa0\x80\xa4\xf0\x9f\x98\x80' >>corpus/json/str_ill_formed
+json key_ill_formed '9405001082a1c0c3a2c3a9c2'
+json rtt_str_ill_formed '94ff0004a2e9ff'
 
 # Front end only: text that is not plain Base64.
 printf '' >corpus/front_end/empty

@@ -33,6 +33,7 @@ struct Set {
   Set& ExitStatus() { return o.exitStatus = true, *this; }
   Set& Utf8() { return o.utf8 = true, *this; }
   Set& Lf() { return o.lf = true, *this; }
+  Set& Json() { return o.json = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
 };
 
@@ -46,7 +47,7 @@ std::string Describe(const Parsed& parsed) {
   text << "help=" << o.help << " version=" << o.version << " source=" << static_cast<int>(o.source.kind)
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
-       << " lf=" << o.lf;
+       << " lf=" << o.lf << " json=" << o.json;
   return text.str();
 }
 
@@ -107,6 +108,7 @@ TEST(Options, EveryOptionInEverySpelling) {
       {{"--exit-status", "P"}, Set(Argument("P")).ExitStatus()},
       {{"--utf8", "P"}, Set(Argument("P")).Utf8()},
       {{"--lf", "P"}, Set(Argument("P")).Lf()},
+      {{"--json", "P"}, Set(Argument("P")).Json()},
   });
 }
 
@@ -169,7 +171,6 @@ TEST(Options, UsageErrors) {
   ExpectParses({
       {{"--foo"}, Error("unrecognized option '--foo'")},
       {{"--foo=bar"}, Error("unrecognized option '--foo=bar'")},
-      {{"--json", "P"}, Error("unrecognized option '--json'")},
       {{"--hel"}, Error("unrecognized option '--hel'")},
       {{"--Help"}, Error("unrecognized option '--Help'")},
       {{"---help"}, Error("unrecognized option '---help'")},

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/base64.h"
 #include "tests/support/recording_console.h"
 
 namespace wirepeek::testing {
@@ -32,6 +33,9 @@ std::string Duration(std::int64_t ticks) { return Formatted(TextForms::FormatDur
 std::string DateTime(std::int64_t milliseconds) {
   return Formatted(TextForms::FormatUtcDateTime, milliseconds);
 }
+std::string IsoDateTime(std::int64_t milliseconds) {
+  return Formatted(TextForms::FormatIsoUtcDateTime, milliseconds);
+}
 
 TEST(IntegerForm, DecimalWithoutGroupingOrPlus) {
   const struct {
@@ -46,6 +50,20 @@ TEST(IntegerForm, DecimalWithoutGroupingOrPlus) {
       {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
   };
   for (const auto& c : cases) EXPECT_EQ(Formatted(TextForms::FormatInt64, c.value), c.text) << c.value;
+}
+
+TEST(IntegerForm, AgreesWithTheStandardLibrary) {
+  std::mt19937_64 random(13);
+  for (int i = 0; i < 200000; ++i) {
+    // Every length of digits, and both signs.
+    const auto value = static_cast<std::int64_t>(random() >> (i % 64));
+    for (const std::int64_t signed_value : {value, -value}) {
+      char expected[TextForms::kMaxLength];
+      const char* end = std::to_chars(expected, expected + sizeof expected, signed_value).ptr;
+      ASSERT_EQ(Formatted(TextForms::FormatInt64, signed_value),
+                std::string(expected, static_cast<std::size_t>(end - expected)));
+    }
+  }
 }
 
 TEST(BooleanForm, Capitalised) {
@@ -356,6 +374,43 @@ TEST(DateTimeFormDeathTest, YearsOutsideOneTo9999AreRefused) {
 }
 #endif
 
+TEST(IsoDateTimeForm, Examples) {
+  const struct {
+    std::int64_t milliseconds;
+    const char* text;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {7, "1970-01-01T00:00:00.007Z"},
+      {1700000000123, "2023-11-14T22:13:20.123Z"},
+      {-62135596800000, "0001-01-01T00:00:00.000Z"},
+      {253402300799999, "9999-12-31T23:59:59.999Z"},
+      // Before 1970 the milliseconds still count forward from the second.
+      {-1, "1969-12-31T23:59:59.999Z"},
+      {-1001, "1969-12-31T23:59:58.999Z"},
+      {951782400450, "2000-02-29T00:00:00.450Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoDateTime(c.milliseconds), c.text) << c.milliseconds;
+}
+
+TEST(IsoDateTimeForm, RandomInstantsAgreeWithTheCLibrary) {
+  constexpr std::int64_t kFirst = -62135596800000;
+  constexpr std::int64_t kLast = 253402300799999;
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::int64_t> instants(kFirst, kLast);
+  for (int i = 0; i < 20000; ++i) {
+    const std::int64_t milliseconds = instants(random);
+    const std::int64_t fraction = (milliseconds % 1000 + 1000) % 1000;
+    const std::time_t seconds = (milliseconds - fraction) / 1000;
+    std::tm utc{};
+    ASSERT_NE(gmtime_r(&seconds, &utc), nullptr);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(fraction));
+    ASSERT_EQ(IsoDateTime(milliseconds), expected) << milliseconds;
+  }
+}
+
 TEST(HexForm, TwoUppercaseDigitsPerByte) {
   EXPECT_EQ(Formatted(TextForms::FormatHex, Bytes()), "");
   const std::uint8_t some[] = {0x01, 0xab, 0xff};
@@ -377,6 +432,41 @@ TEST(HexForm, TwoUppercaseDigitsPerByte) {
 
 // The Console helpers write the forms through Write, in pieces where a form
 // can be long.
+std::string Base64(std::string_view text) {
+  const Bytes bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::string encoded(4 * ((text.size() + 2) / 3), '?');
+  const char* end = TextForms::FormatBase64(encoded.data(), bytes);
+  EXPECT_EQ(end, encoded.data() + encoded.size()) << text;
+  return encoded;
+}
+
+TEST(Base64Form, Rfc4648Vectors) {
+  EXPECT_EQ(Base64(""), "");
+  EXPECT_EQ(Base64("f"), "Zg==");
+  EXPECT_EQ(Base64("fo"), "Zm8=");
+  EXPECT_EQ(Base64("foo"), "Zm9v");
+  EXPECT_EQ(Base64("foob"), "Zm9vYg==");
+  EXPECT_EQ(Base64("fooba"), "Zm9vYmE=");
+  EXPECT_EQ(Base64("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(Base64(std::string_view("\xfb\xff\xbf\x00", 4)), "+/+/AA==");
+}
+
+TEST(Base64Form, DecodesBackToTheBytes) {
+  std::mt19937 random(3);
+  for (std::size_t size = 0; size < 40; ++size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    std::string encoded(4 * ((size + 2) / 3), '?');
+    TextForms::FormatBase64(encoded.data(), bytes);
+    std::vector<std::uint8_t> decoded(encoded.size() / 4 * 3);
+    const Base64DecodeResult result = DecodeBase64(
+        std::span(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size()), decoded);
+    ASSERT_EQ(result.status, OperationStatus::Done) << encoded;
+    decoded.resize(result.written);
+    EXPECT_EQ(decoded, bytes) << encoded;
+  }
+}
+
 TEST(ConsoleForms, LongHexAndIndentationArriveWhole) {
   std::vector<std::uint8_t> bytes(1000);
   std::string expectedHex;

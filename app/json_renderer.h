@@ -1,0 +1,327 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "app/message_head.h"
+#include "app/string_extensions.h"
+#include "base/bytes.h"
+#include "msgpack/message_pack_code.h"
+
+namespace wirepeek {
+
+// The walk's events as JSON Lines on `Sink`: one object per message, and
+// one per error outside a message, each on a line of its own. A message's
+// value is written as it is walked; the errors reported inside it, and the
+// bytes of every string that was not valid UTF-8, are held until the
+// message ends, so that even a message cut short by a fatal error closes
+// as valid JSON. The open containers live on a stack of their closing
+// brackets, not on the machine stack.
+template <typename Sink>
+class JsonRenderer {
+ public:
+  explicit JsonRenderer(Sink& sink) : out_(sink) {}
+
+  // The input line that the next objects come from, shown first in each.
+  void SetLine(std::optional<std::size_t> line) { line_ = line; }
+  // With -l, before each packet.
+  void BeginLine(std::uint64_t lineNumber) { SetLine(static_cast<std::size_t>(lineNumber)); }
+  // Packet text that is not a packet: an error object with no offset, the
+  // status line's text without its "Error: ".
+  void StatusLine(std::string_view line) {
+    ++errorLines_;
+    constexpr std::string_view kPrefix = "Error: ";
+    if (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
+    beginObject();
+    out_.Write("\"kind\":\"error\",\"message\":");
+    writeString(line);
+    endObject();
+  }
+  // Error objects and message errors written so far, for -e.
+  std::uint64_t ErrorLines() const { return errorLines_; }
+
+  void BeginMessage(const MessageHead& head) {
+    beginObject();
+    out_.Write(!head.Rtt()          ? std::string_view("\"kind\":\"update\",\"topic\":")
+               : head.RttResponse() ? std::string_view("\"kind\":\"rtt response\",\"topic\":")
+                                    : std::string_view("\"kind\":\"rtt request\",\"topic\":"));
+    out_.WriteInt64(head.topicId);
+    out_.Write(",\"timestamp\":\"");
+    // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
+    const auto ticks = static_cast<std::int64_t>(head.timestamp);
+    out_.WriteDuration(ticks);
+    out_.Write("\",\"ticks\":");
+    out_.WriteInt64(ticks);
+    out_.Write(kCodeTexts[head.dataType].View());
+    inMessage_ = true;
+  }
+  void EndMessage(const MessageHead& /*head*/) { endMessage(); }
+  // A fatal error may have cut the last message short.
+  void EndFrame() {
+    if (inMessage_) endMessage();
+  }
+
+  // Inside a message the error waits for its end; outside one it is an
+  // object of its own.
+  void Error(std::string_view message, std::int32_t offset) {
+    ++errorLines_;
+    if (inMessage_) {
+      errors_.push_back({std::string(message), offset});
+      return;
+    }
+    beginObject();
+    out_.Write("\"kind\":\"error\",\"message\":");
+    writeString(message);
+    out_.Write(",\"offset\":");
+    out_.WriteInt64(offset);
+    endObject();
+  }
+
+  // An update's typed value.
+  void TypedBoolean(bool value) { Boolean(value); }
+  void TypedFloat64(double value) {
+    beginValue();
+    out_.WriteDouble(value);
+  }
+  void TypedInt64(std::int64_t value) { Integer(value); }
+  void TypedFloat32(float value) { Float(value); }
+  void TypedString(Bytes value) { String(value); }
+  // An RTT message's time: the value as it came, and its date.
+  template <typename Value>
+  void RttDate(Value value, std::int64_t milliseconds) {
+    if constexpr (std::is_same_v<Value, double>) {
+      TypedFloat64(value);
+    } else if constexpr (std::is_same_v<Value, float>) {
+      Float(value);
+    } else {
+      Integer(value);
+    }
+    out_.Write(",\"date\":\"");
+    out_.WriteIsoUtcDateTime(milliseconds);
+    out_.Write('"');
+  }
+
+  // The generic value printer's tokens.
+  void Integer(std::int64_t value) {
+    beginValue();
+    out_.WriteInt64(value);
+  }
+  void Nil() {
+    beginValue();
+    out_.Write("null");
+  }
+  void Boolean(bool value) {
+    beginValue();
+    out_.Write(value ? "true" : "false");
+  }
+  void Float(float value) {
+    beginValue();
+    out_.WriteSingle(value);
+  }
+  void String(Bytes value) {
+    beginValue();
+    writeString(StringExtensions::AsCharacters(value));
+  }
+  void Binary(Bytes value) {
+    beginValue();
+    out_.Write("{\"bin\":\"");
+    out_.WriteBase64(value);
+    out_.Write("\"}");
+  }
+  // A token the walk does not read, named by its format code.
+  void Unknown(std::uint8_t code) {
+    beginValue();
+    out_.Write("{\"unknown\":");
+    out_.WriteInt64(code);
+    out_.Write(",\"format\":\"");
+    out_.Write(MessagePackCode::NameByCode[code]);
+    out_.Write("\"}");
+  }
+  void OpenContainer(bool isMap, std::int32_t count) {
+    beginValue();
+    out_.Write(isMap ? '{' : '[');
+    if (count == 0) {
+      out_.Write(isMap ? '}' : ']');
+      return;
+    }
+    closers_.push_back(isMap ? '}' : ']');
+  }
+  // The comma waits for the next element: a map cut at its key has none.
+  void ElementSeparator() {
+    fillSlot();
+    commaPending_ = true;
+  }
+  void ArrayElement(std::int32_t /*depth*/) {
+    writePendingComma();
+    slotOpen_ = true;
+  }
+  void MapKey(std::int32_t /*depth*/, Bytes key) {
+    writePendingComma();
+    writeString(StringExtensions::AsCharacters(key));
+    out_.Write(':');
+    slotOpen_ = true;
+  }
+  void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) { closeContainer(); }
+  // A map cut short at a key it cannot read ends there.
+  void CutContainer(bool /*isMap*/) {
+    commaPending_ = false;
+    closeContainer();
+  }
+
+ private:
+  struct PendingError {
+    std::string message;
+    std::int32_t offset;
+  };
+
+  // The names of the data type codes; none for an invalid code.
+  static constexpr std::string_view TypeName(std::uint8_t code) {
+    constexpr std::array<std::string_view, 21> kNames = {
+        "boolean",    "float64",
+        "int",        "float32",
+        "str",        "raw",
+        "",           "",
+        "",           "",
+        "",           "",
+        "",           "",
+        "",           "",
+        "bool array", "float64 array",
+        "int array",  "float32 array",
+        "str array",
+    };
+    return code < kNames.size() ? kNames[code] : std::string_view();
+  }
+
+  // ,"code":N and ,"type":"name" of each data type code, made once.
+  struct CodeText {
+    std::array<char, 40> text;
+    std::size_t length;
+
+    constexpr std::string_view View() const { return {text.data(), length}; }
+  };
+  static constexpr std::array<CodeText, 256> kCodeTexts = [] {
+    std::array<CodeText, 256> texts{};
+    for (std::size_t code = 0; code < texts.size(); ++code) {
+      CodeText& entry = texts[code];
+      const auto append = [&entry](std::string_view piece) {
+        for (const char c : piece) entry.text[entry.length++] = c;
+      };
+      append(",\"code\":");
+      if (code >= 100) append(std::string_view(&"12"[code / 100 - 1], 1));
+      if (code >= 10) append(std::string_view(&"0123456789"[code / 10 % 10], 1));
+      append(std::string_view(&"0123456789"[code % 10], 1));
+      const std::string_view type = TypeName(static_cast<std::uint8_t>(code));
+      if (type.empty()) continue;
+      append(",\"type\":\"");
+      append(type);
+      append("\"");
+    }
+    return texts;
+  }();
+
+  void beginObject() {
+    out_.Write('{');
+    if (line_) {
+      out_.Write("\"line\":");
+      out_.WriteInt64(static_cast<std::int64_t>(*line_));
+      out_.Write(',');
+    }
+  }
+  // The lists held back, the closing brace and the line end.
+  void endObject() {
+    if (!errors_.empty()) {
+      out_.Write(",\"errors\":[");
+      for (std::size_t i = 0; i < errors_.size(); ++i) {
+        out_.Write(i == 0 ? "{\"message\":" : ",{\"message\":");
+        writeString(errors_[i].message);
+        out_.Write(",\"offset\":");
+        out_.WriteInt64(errors_[i].offset);
+        out_.Write('}');
+      }
+      out_.Write(']');
+      errors_.clear();
+    }
+    if (!replacedEnds_.empty()) {
+      out_.Write(",\"invalid_utf8\":[");
+      std::size_t begin = 0;
+      for (std::size_t i = 0; i < replacedEnds_.size(); ++i) {
+        out_.Write(i == 0 ? "\"" : ",\"");
+        const std::string_view bytes = std::string_view(replaced_).substr(begin, replacedEnds_[i] - begin);
+        out_.WriteBase64(Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        out_.Write('"');
+        begin = replacedEnds_[i];
+      }
+      out_.Write(']');
+      replaced_.clear();
+      replacedEnds_.clear();
+    }
+    out_.Write('}');
+    out_.WriteLine();
+  }
+  // Closes whatever a fatal error left open, then the message.
+  void endMessage() {
+    fillSlot();
+    if (!closers_.empty()) {
+      std::reverse(closers_.begin(), closers_.end());
+      out_.Write(std::string_view(closers_.data(), closers_.size()));
+      closers_.clear();
+    }
+    commaPending_ = false;
+    valueBegun_ = false;
+    inMessage_ = false;
+    endObject();
+  }
+
+  // Before a value: the message's "value" name, unless inside a container.
+  void beginValue() {
+    slotOpen_ = false;
+    if (closers_.empty() && !valueBegun_) {
+      out_.Write(",\"value\":");
+      valueBegun_ = true;
+    }
+  }
+  // An element that was begun but never got its value, after an error.
+  void fillSlot() {
+    if (!slotOpen_) return;
+    out_.Write("null");
+    slotOpen_ = false;
+  }
+  void writePendingComma() {
+    if (commaPending_) out_.Write(',');
+    commaPending_ = false;
+  }
+  void closeContainer() {
+    fillSlot();
+    out_.Write(closers_.back());
+    closers_.pop_back();
+  }
+  // Any bytes as a string; those that needed a replacement are kept for
+  // the message's "invalid_utf8" list.
+  void writeString(std::string_view bytes) {
+    if (!out_.WriteString(bytes)) return;
+    replaced_ += bytes;
+    replacedEnds_.push_back(replaced_.size());
+  }
+
+  Sink& out_;
+  std::uint64_t errorLines_ = 0;
+  std::optional<std::size_t> line_;
+  bool inMessage_ = false;
+  bool valueBegun_ = false;
+  // An element has begun (a comma, an array slot or a key) but no value yet.
+  bool slotOpen_ = false;
+  bool commaPending_ = false;
+  std::vector<char> closers_;
+  std::vector<PendingError> errors_;
+  std::string replaced_;
+  std::vector<std::size_t> replacedEnds_;
+};
+
+}  // namespace wirepeek

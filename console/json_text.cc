@@ -1,0 +1,172 @@
+#include "console/json_text.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace wirepeek::JsonText {
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of each zero byte (and maybe of bytes above one).
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+
+// High bits for the bytes of `word` that a JSON string cannot hold as they
+// are: below 0x20, the quote, the backslash, and from DEL up. Only whether
+// any is set counts.
+constexpr std::uint64_t SpecialBytes(std::uint64_t word) {
+  const std::uint64_t controls = (word - 0x20 * kOnes) & ~word;
+  const std::uint64_t fromDel = (word & ~kHighBits) + kOnes;
+  return (word | controls | fromDel | ZeroBytes(word ^ ('"' * kOnes)) | ZeroBytes(word ^ ('\\' * kOnes))) &
+         kHighBits;
+}
+
+constexpr bool Plain(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\';
+}
+
+// The index of the first special byte of a word, when it has one: the
+// lowest mark is always a true one.
+constexpr std::size_t FirstSpecial(std::uint64_t special) {
+  return static_cast<std::size_t>(std::countr_zero(special)) / 8;
+}
+
+// Copies the plain bytes that `text` starts with to `out`, which has room
+// for all of `text`, a word at a time; returns how many there were.
+std::size_t CopyPlainPrefix(std::string_view text, char* out) {
+  const char* in = text.data();
+  std::size_t done = 0;
+  for (; text.size() - done >= 8; done += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + done, 8);
+    std::memcpy(out + done, &word, 8);
+    if (const std::uint64_t special = SpecialBytes(word)) return done + FirstSpecial(special);
+  }
+  const std::size_t left = text.size() - done;
+  if (left == 0) return done;
+  // The last few bytes, in a word filled up with plain ones.
+  std::uint64_t word = 'a' * kOnes;
+  std::memcpy(&word, in + done, left);
+  std::memcpy(out + done, in + done, left);
+  if (const std::uint64_t special = SpecialBytes(word)) return done + FirstSpecial(special);
+  return text.size();
+}
+
+// The same without copying, for a run longer than the buffer's room.
+std::size_t PlainPrefix(std::string_view text) {
+  std::size_t length = 0;
+  for (std::uint64_t word; text.size() - length >= 8; length += 8) {
+    std::memcpy(&word, text.data() + length, 8);
+    if (const std::uint64_t special = SpecialBytes(word)) return length + FirstSpecial(special);
+  }
+  while (length < text.size() && Plain(static_cast<unsigned char>(text[length]))) ++length;
+  return length;
+}
+
+void AppendEscape(unsigned char character, OutputBuffer& out) {
+  switch (character) {
+    case '"':
+      return out.Append("\\\"");
+    case '\\':
+      return out.Append("\\\\");
+    case '\b':
+      return out.Append("\\b");
+    case '\f':
+      return out.Append("\\f");
+    case '\n':
+      return out.Append("\\n");
+    case '\r':
+      return out.Append("\\r");
+    case '\t':
+      return out.Append("\\t");
+    default: {
+      constexpr char kDigits[] = "0123456789abcdef";
+      const char escape[] = {'\\', 'u', '0', '0', kDigits[character >> 4], kDigits[character & 0x0f]};
+      return out.Append(std::string_view(escape, sizeof escape));
+    }
+  }
+}
+
+// The UTF-8 sequence that `text` starts with: its length when well formed,
+// else the length of its maximal ill-formed subpart.
+struct Sequence {
+  std::size_t length;
+  bool wellFormed;
+};
+
+Sequence NextSequence(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;   // no overlong forms
+    if (lead == 0xed) high = 0x9f;  // no surrogates
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;   // no overlong forms
+    if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
+  } else {
+    return {1, false};
+  }
+  std::size_t i = 1;
+  for (; i < length && i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < low || byte > high) break;
+    low = 0x80;
+    high = 0xbf;
+  }
+  return {i, i == length};
+}
+
+// One character that is not plain, from the start of `text`; returns the
+// bytes it took.
+std::size_t AppendSpecial(std::string_view text, OutputBuffer& out, bool& replaced) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) {
+    AppendEscape(lead, out);
+    return 1;
+  }
+  const Sequence sequence = NextSequence(text);
+  if (!sequence.wellFormed) {
+    out.Append("\xef\xbf\xbd");
+    replaced = true;
+  } else if (lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0) {
+    AppendEscape(static_cast<unsigned char>(text[1]), out);  // a C1 control
+  } else {
+    out.Append(text.substr(0, sequence.length));
+  }
+  return sequence.length;
+}
+
+}  // namespace
+
+bool AppendEscaped(std::string_view bytes, OutputBuffer& out) {
+  bool replaced = false;
+  while (!bytes.empty()) {
+    // Runs of plain bytes, most often the whole string, are copied in place;
+    // a run longer than the room left goes through the buffer's own copy.
+    std::size_t plain = 0;
+    if (out.HasRoom(bytes.size())) {
+      char* room = out.End();
+      plain = CopyPlainPrefix(bytes, room);
+      out.Commit(room + plain);
+    } else {
+      plain = PlainPrefix(bytes);
+      out.Append(bytes.substr(0, plain));
+    }
+    bytes.remove_prefix(plain);
+    if (bytes.empty()) break;
+    bytes.remove_prefix(AppendSpecial(bytes, out, replaced));
+  }
+  return replaced;
+}
+
+}  // namespace wirepeek::JsonText

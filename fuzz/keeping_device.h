@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "console/output_device.h"
+#include "fuzz/discarding_console.h"
+
+namespace wirepeek::fuzz {
+
+// Keeps the bytes a sink hands its device, within the harness's output budget.
+class KeepingDevice final : public OutputDevice {
+ public:
+  void Write(const char* bytes, std::size_t size) override {
+    if (text_.size() + size > DiscardingConsole::kBudget) throw OutputBudgetSpent{};
+    text_.append(bytes, size);
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace wirepeek::fuzz
