@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
