@@ -18,17 +18,17 @@ int Program::Main(int argc, const char* const* argv) {
   // drops such output instead.
   std::signal(SIGPIPE, SIG_IGN);
   const std::span<const char* const> all(argv, static_cast<std::size_t>(argc));
-  const std::vector<std::string_view> args(all.begin() + (argc > 0 ? 1 : 0), all.end());
-  StandardOutput out(STDOUT_FILENO);
-  if (out.Terminal()) {
-    TerminalSink sink(out.Buffer());
-    RunPacket::Run(args, sink);
-    sink.Finish();
-  } else {
-    PlainSink sink(out.Buffer());
-    RunPacket::Run(args, sink);
-  }
-  return out.Finish();
+  return StandardOutput::Run(STDOUT_FILENO, [&](StandardOutput& out) {
+    const std::vector<std::string_view> args(all.begin() + (argc > 0 ? 1 : 0), all.end());
+    if (out.Terminal()) {
+      TerminalSink sink(out.Buffer());
+      RunPacket::Run(args, sink);
+      sink.Finish();
+    } else {
+      PlainSink sink(out.Buffer());
+      RunPacket::Run(args, sink);
+    }
+  });
 }
 
 void Program::Main(std::span<const std::string_view> args, Console& console) {

@@ -7,10 +7,15 @@
 
 namespace wirepeek {
 
-StandardOutput::StandardOutput(int fd) : device_(fd), buffer_(device_), terminal_(::isatty(fd) == 1) {}
+StandardOutput::StandardOutput(int fd, FileDevice::WhenStopped whenStopped)
+    : device_(fd, whenStopped), buffer_(device_), terminal_(::isatty(fd) == 1) {}
 
 int StandardOutput::Finish() {
-  buffer_.Flush();
+  try {
+    buffer_.Flush();
+  } catch (const OutputStopped&) {
+    // The state below says why.
+  }
   if (device_.GetState() != FileDevice::State::Failed) return 0;
   std::string line = "wirepeek: write error: ";
   line += std::strerror(device_.Error());

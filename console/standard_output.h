@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "console/file_device.h"
 #include "console/output_buffer.h"
+#include "console/output_stopped.h"
 
 namespace wirepeek {
 
@@ -9,9 +12,24 @@ namespace wirepeek {
 // whether it is a terminal, which decides the sink that renders into it.
 class StandardOutput {
  public:
-  explicit StandardOutput(int fd);
+  explicit StandardOutput(int fd, FileDevice::WhenStopped whenStopped = FileDevice::WhenStopped::KeepGoing);
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
+
+  // A whole run that prints on `fd` through `print(StandardOutput&)`; it
+  // ends at once when the output has gone or failed. Returns the exit
+  // status, as Finish does.
+  template <typename Print>
+  static int Run(int fd, Print print) {
+    std::optional<StandardOutput> out;
+    try {
+      out.emplace(fd, FileDevice::WhenStopped::EndRun);
+      print(*out);
+    } catch (const OutputStopped&) {
+      // Finish tells a dropped output from a failed one.
+    }
+    return out->Finish();
+  }
 
   bool Terminal() const { return terminal_; }
   OutputBuffer& Buffer() { return buffer_; }

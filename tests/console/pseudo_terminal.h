@@ -37,6 +37,8 @@ class PseudoTerminal {
   bool Ready() const { return ready_; }
   // The descriptor a program writes to.
   int Terminal() const { return terminal_; }
+  // The descriptor that reads what the program wrote.
+  int FarEnd() const { return far_; }
   void CloseTerminal() {
     if (terminal_ >= 0) ::close(terminal_);
     terminal_ = -1;

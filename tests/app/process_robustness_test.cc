@@ -1,0 +1,190 @@
+// The real program as a process under hostile conditions: output that goes
+// away, signals on a terminal, and resource limits.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/console/pseudo_terminal.h"
+#include "tests/support/packet.h"
+#include "tests/support/read_all.h"
+
+namespace wirepeek::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Long enough for any of these runs on a loaded machine, far shorter than a
+// run that goes on after its output has gone.
+constexpr milliseconds kBound{10000};
+
+// An update whose value is an array of 2^31-1 unknown tokens: it prints
+// "<unknown>" lines, in colour on a terminal, for about a minute.
+constexpr const char* kOneLevel = "lAEAEd1/////wQ==";
+// Three such arrays nested: it would print for days.
+constexpr const char* kThreeLevels = "lAEAEd1/////3X/////df////8E=";
+
+// One run of the program with an empty environment, standard output on
+// `output` (a descriptor of the test's) and standard error on a pipe.
+// `beforeExec` runs in the child just before exec, with every signal at its
+// default: resource limits, dispositions; only async-signal-safe calls.
+class Child {
+ public:
+  Child(const std::vector<std::string>& arguments, int output, const std::function<void()>& beforeExec = {}) {
+    std::vector<std::string> texts = {WIREPEEK_BINARY};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    char* envp[] = {nullptr};
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+      ::dup2(output, STDOUT_FILENO);
+      ::dup2(errorPipe[1], STDERR_FILENO);
+      ::close_range(3, ~0U, 0);
+      if (beforeExec) beforeExec();
+      ::execve(argv[0], argv.data(), envp);
+      ::_exit(127);
+    }
+    ::close(errorPipe[1]);
+    errors_ = errorPipe[0];
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // A test that failed half-way must not leave a child running.
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (errors_ >= 0) ::close(errors_);
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  // "exit N" or "signal N" once the child has ended, or with `untilStopped`
+  // also "stopped N" once it has stopped. Past `bound` the child is killed
+  // and the test fails.
+  std::string Wait(milliseconds bound = kBound, bool untilStopped = false) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    for (;;) {
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG | (untilStopped ? WUNTRACED : 0));
+      if (done == pid_) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the child ran longer than " << bound.count() << " ms and was killed";
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (WIFSTOPPED(status)) return "stopped " + std::to_string(WSTOPSIG(status));
+    pid_ = -1;
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+  }
+  // What the child wrote to standard error, once it has ended.
+  std::string Errors() const { return ReadAll(errors_); }
+
+ private:
+  pid_t pid_ = -1;
+  int errors_ = -1;
+};
+
+// Exactly `size` bytes from `fd`, or fewer at its end.
+std::string ReadSome(int fd, std::size_t size) {
+  std::string text(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t now = ::read(fd, text.data() + got, size - got);
+    if (now > 0) {
+      got += static_cast<std::size_t>(now);
+    } else if (now == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  text.resize(got);
+  return text;
+}
+
+struct Pipe {
+  Pipe() { EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0); }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() {
+    CloseReader();
+    CloseWriter();
+  }
+  void CloseReader() {
+    if (ends[0] >= 0) ::close(ends[0]);
+    ends[0] = -1;
+  }
+  void CloseWriter() {
+    if (ends[1] >= 0) ::close(ends[1]);
+    ends[1] = -1;
+  }
+  int ends[2] = {-1, -1};
+};
+
+TEST(ProcessRobustness, StopsAtOnceWhenTheOutputIsGone) {
+  {
+    SCOPED_TRACE("a reader that leaves after one byte, as head -c1 does");
+    Pipe pipe;
+    Child child({kThreeLevels}, pipe.ends[1]);
+    pipe.CloseWriter();
+    EXPECT_EQ(ReadSome(pipe.ends[0], 1), "P");
+    pipe.CloseReader();
+    EXPECT_EQ(child.Wait(), "exit 0");
+    EXPECT_EQ(child.Errors(), "");
+  }
+  {
+    SCOPED_TRACE("a full device");
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    Child child({kOneLevel}, full);
+    ::close(full);
+    EXPECT_EQ(child.Wait(), "exit 1");
+    EXPECT_EQ(child.Errors(), std::string("wirepeek: write error: ") + std::strerror(ENOSPC) + "\n");
+  }
+  {
+    SCOPED_TRACE("a terminal that hangs up, with SIGHUP ignored");
+    auto terminal = std::make_unique<PseudoTerminal>();
+    ASSERT_TRUE(terminal->Ready());
+    Child child({kOneLevel}, terminal->Terminal(), [] { std::signal(SIGHUP, SIG_IGN); });
+    terminal->CloseTerminal();
+    EXPECT_EQ(ReadSome(terminal->FarEnd(), 100000).size(), 100000u);
+    terminal.reset();
+    EXPECT_EQ(child.Wait(), "exit 1");
+    EXPECT_EQ(child.Errors(), std::string("wirepeek: write error: ") + std::strerror(EIO) + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace wirepeek::testing
