@@ -14,9 +14,10 @@
 namespace wirepeek {
 
 int Program::Main(int argc, const char* const* argv) {
-  // A reader of the pipe that has gone must not kill the run; the writer
-  // drops such output instead.
+  // A reader of the pipe that has gone must not kill the run, nor a file
+  // grown to its size limit: the writer reports both as it writes.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::span<const char* const> all(argv, static_cast<std::size_t>(argc));
   return StandardOutput::Run(STDOUT_FILENO, [&](StandardOutput& out) {
     const std::vector<std::string_view> args(all.begin() + (argc > 0 ? 1 : 0), all.end());

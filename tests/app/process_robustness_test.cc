@@ -186,5 +186,34 @@ TEST(ProcessRobustness, StopsAtOnceWhenTheOutputIsGone) {
   }
 }
 
+void SetLimit(int resource, rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  ::setrlimit(resource, &limit);
+}
+
+// The first `size` bytes the program prints for `argument`, read from a
+// pipe that is then closed.
+std::string FirstBytes(const std::string& argument, std::size_t size) {
+  Pipe pipe;
+  Child child({argument}, pipe.ends[1]);
+  pipe.CloseWriter();
+  std::string text = ReadSome(pipe.ends[0], size);
+  pipe.CloseReader();
+  EXPECT_EQ(child.Wait(), "exit 0");
+  return text;
+}
+
+TEST(ProcessRobustness, FileSizeLimitIsAWriteError) {
+  constexpr std::size_t kLimit = 100000;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  Child child({kOneLevel}, ::fileno(file), [] { SetLimit(RLIMIT_FSIZE, kLimit); });
+  EXPECT_EQ(child.Wait(), "exit 1");
+  EXPECT_EQ(child.Errors(), std::string("wirepeek: write error: ") + std::strerror(EFBIG) + "\n");
+  ::lseek(::fileno(file), 0, SEEK_SET);
+  EXPECT_TRUE(ReadAll(::fileno(file)) == FirstBytes(kOneLevel, kLimit));
+  std::fclose(file);
+}
+
 }  // namespace
 }  // namespace wirepeek::testing
