@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,6 +23,9 @@ class ValueWalk {
 
   void writeValue(MessagePackReader& reader, std::int32_t depth) {
     open_.clear();  // a failure may have left the last value's containers
+    // Each open container has taken a byte at least, so this is all the
+    // value can need: memory runs out here, before it prints, if at all.
+    open_.reserve(static_cast<std::size_t>(reader.Remaining()));
     do {
       writeOpening(reader);
     } while (nextElement(reader, depth));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <optional>
 
 #include "console/file_device.h"
@@ -18,7 +19,8 @@ class StandardOutput {
 
   // A whole run that prints on `fd` through `print(StandardOutput&)`; it
   // ends at once when the output has gone or failed. Returns the exit
-  // status, as Finish does.
+  // status, as Finish does; running out of memory sends what was
+  // printed, reports it and returns 1.
   template <typename Print>
   static int Run(int fd, Print print) {
     std::optional<StandardOutput> out;
@@ -27,6 +29,10 @@ class StandardOutput {
       print(*out);
     } catch (const OutputStopped&) {
       // Finish tells a dropped output from a failed one.
+    } catch (const std::bad_alloc&) {
+      if (out) out->Finish();
+      ReportOutOfMemory();
+      return 1;
     }
     return out->Finish();
   }
@@ -41,6 +47,9 @@ class StandardOutput {
   int Finish();
 
  private:
+  // Allocates nothing, since it reports that nothing could be allocated.
+  static void ReportOutOfMemory();
+
   FileDevice device_;
   OutputBuffer buffer_;
   bool terminal_;

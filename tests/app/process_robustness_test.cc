@@ -215,5 +215,72 @@ TEST(ProcessRobustness, FileSizeLimitIsAWriteError) {
   std::fclose(file);
 }
 
+// An update whose raw payload is `depth` one-element arrays nested around
+// the integer 1, padded with whitespace to `length` characters of Base64.
+std::string NestedArrays(std::size_t length) {
+  const std::size_t depth = length / 4 * 3 - 10;  // after the header, the bin 32 code and length, and the 1
+  ByteVector frame = {0x94, 0x05, 0x00, 0x05, 0xc6};
+  for (int shift = 24; shift >= 0; shift -= 8)
+    frame.push_back(static_cast<std::uint8_t>((depth + 1) >> shift));
+  frame.insert(frame.end(), depth, 0x91);
+  frame.push_back(0x01);
+  std::string text = EncodeBase64(frame);
+  text.resize(length, ' ');
+  return text;
+}
+
+// The longest single argument Linux passes: 32 pages less the final NUL.
+constexpr std::size_t kLargestArgument = 131071;
+
+bool WithSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+  return __has_feature(address_sanitizer);
+#else
+  return false;
+#endif
+}
+
+// The peak virtual size of a running child, from /proc.
+std::size_t PeakSize(pid_t pid) {
+  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  std::size_t kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmPeak: %zu kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib * 1024;
+}
+
+// The deepest nesting needs a stack of open containers about as large as
+// the packet; without the memory for it the run says so in one line, after
+// what it printed before, instead of aborting.
+TEST(ProcessRobustness, OutOfMemoryIsOneLine) {
+  if (WithSanitizer()) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  const std::string deepest = NestedArrays(kLargestArgument);
+  std::size_t peak = 0;
+  {
+    Pipe pipe;
+    Child child({deepest}, pipe.ends[1]);
+    pipe.CloseWriter();
+    EXPECT_EQ(ReadSome(pipe.ends[0], 65536).size(), 65536u);  // the value prints
+    peak = PeakSize(child.Pid());
+    pipe.CloseReader();
+    EXPECT_EQ(child.Wait(), "exit 0");
+  }
+  ASSERT_GT(peak, 0u);
+  // Half a megabyte short of what the run needed.
+  const rlim_t limit = peak - rlim_t{512} * 1024;
+  Pipe pipe;
+  Child child({deepest}, pipe.ends[1], [limit] { SetLimit(RLIMIT_AS, limit); });
+  pipe.CloseWriter();
+  EXPECT_EQ(ReadAll(pipe.ends[0]), "Packet update '5' at 00:00:00:\r\n");
+  EXPECT_EQ(child.Wait(), "exit 1");
+  EXPECT_EQ(child.Errors(), "wirepeek: out of memory\n");
+}
+
 }  // namespace
 }  // namespace wirepeek::testing
