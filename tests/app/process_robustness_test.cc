@@ -282,5 +282,46 @@ TEST(ProcessRobustness, OutOfMemoryIsOneLine) {
   EXPECT_EQ(child.Errors(), "wirepeek: out of memory\n");
 }
 
+// A 64 KiB stack, arguments included, runs every packet that the system
+// passes with it: nothing of the run grows with the input on the stack.
+TEST(ProcessRobustness, SmallStackRunsEveryPacket) {
+  constexpr rlim_t kStack = rlim_t{64} * 1024;
+  const auto smallStack = [] { SetLimit(RLIMIT_STACK, kStack); };
+  const struct {
+    std::vector<std::string> arguments;
+    const char* text;
+  } printed[] = {
+      {{}, "Usage: wirepeek [base64 encoded packet]\r\n"},
+      {{"QQ"}, "Error: Base64 decode returned InvalidData\r\n"},
+      {{"lAUAAMM="}, "Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n"},
+      {{"lP8qAs8ABgokGCAiQA=="},
+       "RTT response to client @ 11/14/2023 22:13:20 +00:00 with 00:00:00.0000042\r\n"},
+  };
+  for (const auto& c : printed) {
+    Pipe pipe;
+    Child child(c.arguments, pipe.ends[1], smallStack);
+    pipe.CloseWriter();
+    EXPECT_EQ(ReadAll(pipe.ends[0]), c.text);
+    EXPECT_EQ(child.Wait(), "exit 0");
+  }
+  // About 30,000 levels, their argument in 40,000 bytes of the 64 KiB; the
+  // sanitizers' runtime leaves no more.
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  Child deep({NestedArrays(40000)}, null, smallStack);
+  EXPECT_EQ(deep.Wait(), "exit 0");
+  EXPECT_EQ(deep.Errors(), "");
+
+  // The system takes the longest argument only with a larger stack; the
+  // smallest that it takes it with runs it.
+  const std::string deepest = NestedArrays(kLargestArgument);
+  std::string ended = "exit 127";
+  for (rlim_t stack = kStack; ended == "exit 127" && stack <= 64 * kStack; stack += kStack) {
+    Child child({deepest}, null, [stack] { SetLimit(RLIMIT_STACK, stack); });
+    ended = child.Wait(WithSanitizer() ? 10 * kBound : kBound);
+  }
+  EXPECT_EQ(ended, "exit 0");
+  ::close(null);
+}
+
 }  // namespace
 }  // namespace wirepeek::testing
