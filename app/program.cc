@@ -9,6 +9,7 @@
 #include "console/console_sink.h"
 #include "console/plain_sink.h"
 #include "console/standard_output.h"
+#include "console/terminal_signals.h"
 #include "console/terminal_sink.h"
 
 namespace wirepeek {
@@ -23,6 +24,7 @@ int Program::Main(int argc, const char* const* argv) {
     const std::vector<std::string_view> args(all.begin() + (argc > 0 ? 1 : 0), all.end());
     if (out.Terminal()) {
       TerminalSink sink(out.Buffer());
+      const TerminalSignals signals(sink, out.Buffer(), out.Terminal());
       RunPacket::Run(args, sink);
       sink.Finish();
     } else {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/parse_error.h"
+#include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
 
 namespace wirepeek {
@@ -96,6 +97,7 @@ class ValueWalk {
   // was, then begins the next element. False when the outermost value is done.
   bool nextElement(MessagePackReader& reader, std::int32_t depth) {
     while (!open_.empty()) {
+      SignalCheckpoint::Pass();
       OpenContainer& container = open_.back();
       const std::int32_t level = depth + static_cast<std::int32_t>(open_.size()) - 1;
       if (container.next == container.count) {

@@ -51,6 +51,14 @@ void TerminalSink::WriteData(std::string_view text) {
   }
 }
 
+void TerminalSink::SendReset() {
+  if (sent_ != kNoColor) buffer_.Append("\x1b[0m");
+}
+
+void TerminalSink::SendColorAgain() {
+  if (sent_ != kNoColor) buffer_.Append(kColorSequences[sent_]);
+}
+
 void TerminalSink::SendColor() {
   buffer_.Append(kColorSequences[color_]);
   sent_ = color_;

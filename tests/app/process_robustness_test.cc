@@ -323,5 +323,174 @@ TEST(ProcessRobustness, SmallStackRunsEveryPacket) {
   ::close(null);
 }
 
+// Whether every escape sequence in `shown` is whole and one the program
+// sends: a foreground colour or the reset. Names the first that is not.
+std::string BrokenSequence(std::string_view shown) {
+  static constexpr std::string_view kParameters[] = {"30", "34", "32", "36", "31", "35", "33", "37", "90",
+                                                     "94", "92", "96", "91", "95", "93", "97", "0"};
+  for (std::size_t at = shown.find('\x1b'); at != std::string_view::npos; at = shown.find('\x1b', at + 1)) {
+    const std::string_view rest = shown.substr(at);
+    const auto whole = [rest](std::string_view parameter) {
+      return rest.starts_with("\x1b[") && rest.substr(2).starts_with(parameter) &&
+             rest.substr(2 + parameter.size()).starts_with("m");
+    };
+    if (std::none_of(std::begin(kParameters), std::end(kParameters), whole))
+      return "at byte " + std::to_string(at) + ": " + std::string(rest.substr(0, 8));
+  }
+  return "";
+}
+
+// Reads a terminal's far end on a thread of its own until the terminal
+// closes, so that the child never waits for its reader, while the test
+// watches what has come so far.
+class TerminalReader {
+ public:
+  explicit TerminalReader(int fd) : thread_([this, fd] { Run(fd); }) {}
+  TerminalReader(const TerminalReader&) = delete;
+  TerminalReader& operator=(const TerminalReader&) = delete;
+  ~TerminalReader() { thread_.join(); }
+
+  // Waits until `done` holds for what came so far, at most `bound`.
+  bool WaitFor(const std::function<bool(std::string_view)>& done, milliseconds bound = kBound) {
+    std::unique_lock lock(mutex_);
+    return grown_.wait_for(lock, bound, [&] { return done(text_) || closed_; }) && done(text_);
+  }
+  std::size_t Size() {
+    const std::lock_guard lock(mutex_);
+    return text_.size();
+  }
+  // Everything, once the terminal has closed.
+  std::string Text() {
+    std::unique_lock lock(mutex_);
+    grown_.wait(lock, [this] { return closed_; });
+    return text_;
+  }
+
+ private:
+  void Run(int fd) {
+    char chunk[65536];
+    for (;;) {
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      const std::lock_guard lock(mutex_);
+      if (got <= 0) {
+        closed_ = true;  // EIO once no one holds the terminal side
+        grown_.notify_all();
+        return;
+      }
+      text_.append(chunk, static_cast<std::size_t>(got));
+      grown_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable grown_;
+  std::string text_;
+  bool closed_ = false;
+  std::thread thread_;
+};
+
+bool Started(std::string_view shown) { return !shown.empty(); }
+
+// No core files for SIGQUIT and SIGXCPU.
+void WithoutCore() { SetLimit(RLIMIT_CORE, 0); }
+
+// Each signal at many random moments of a coloured run: the output always
+// ends in whole sequences and the reset, and the run dies of the signal.
+TEST(ProcessRobustness, SignalOnTerminalLeavesItReset) {
+  std::mt19937 random(12);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU}) {
+    for (int run = 0; run < 20; ++run) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", run " + std::to_string(run));
+      PseudoTerminal terminal;
+      ASSERT_TRUE(terminal.Ready());
+      TerminalReader reader(terminal.FarEnd());
+      Child child({kOneLevel}, terminal.Terminal(), WithoutCore);
+      terminal.CloseTerminal();
+      // Output has begun, so the run catches its signals.
+      ASSERT_TRUE(reader.WaitFor(Started));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      ::kill(child.Pid(), signal);
+      EXPECT_EQ(child.Wait(), "signal " + std::to_string(signal));
+      const std::string shown = reader.Text();
+      EXPECT_EQ(BrokenSequence(shown), "");
+      EXPECT_TRUE(shown.ends_with("\x1b[0m"))
+          << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 8));
+    }
+  }
+}
+
+// The last colour sequence in `shown`.
+std::string_view LastColor(std::string_view shown) {
+  const std::size_t at = shown.rfind("\x1b[");
+  return at == std::string_view::npos ? "" : shown.substr(at, shown.find('m', at) + 1 - at);
+}
+
+TEST(ProcessRobustness, StopOnTerminalResetsAndContinueSendsTheColourAgain) {
+  std::mt19937 random(34);
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    TerminalReader reader(terminal.FarEnd());
+    Child child({kOneLevel}, terminal.Terminal());
+    terminal.CloseTerminal();
+    ASSERT_TRUE(reader.WaitFor(Started));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    ::kill(child.Pid(), SIGTSTP);
+    EXPECT_EQ(child.Wait(kBound, true), "stopped " + std::to_string(SIGSTOP));
+    std::string stopped;
+    ASSERT_TRUE(reader.WaitFor([&](std::string_view shown) {
+      stopped = shown;
+      return shown.ends_with("\x1b[0m");
+    }));
+    const std::string_view inForce = LastColor(std::string_view(stopped).substr(0, stopped.size() - 4));
+    ASSERT_FALSE(inForce.empty());
+
+    ::kill(child.Pid(), SIGCONT);
+    EXPECT_TRUE(reader.WaitFor([&](std::string_view shown) { return shown.size() > stopped.size() + 100; }));
+    ::kill(child.Pid(), SIGINT);
+    EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGINT));
+    const std::string shown = reader.Text();
+    ASSERT_TRUE(shown.starts_with(stopped));
+    EXPECT_TRUE(std::string_view(shown).substr(stopped.size()).starts_with(inForce));
+    EXPECT_EQ(BrokenSequence(shown), "");
+    EXPECT_TRUE(shown.ends_with("\x1b[0m"));
+  }
+}
+
+// Without colour the program catches nothing, and a signal ignored from the
+// start stays ignored with it.
+TEST(ProcessRobustness, SignalsLeftAloneWithoutColourOrWhenIgnored) {
+  {
+    SCOPED_TRACE("a pipe");
+    Pipe pipe;
+    // A process group of its own, whose parent is outside it, takes SIGTSTP.
+    Child child({kOneLevel}, pipe.ends[1], [] { ::setpgid(0, 0); });
+    pipe.CloseWriter();
+    EXPECT_EQ(ReadSome(pipe.ends[0], 1), "P");
+    ::kill(child.Pid(), SIGTSTP);
+    EXPECT_EQ(child.Wait(kBound, true), "stopped " + std::to_string(SIGTSTP));
+    ::kill(child.Pid(), SIGINT);
+    ::kill(child.Pid(), SIGCONT);
+    EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGINT));
+  }
+  {
+    SCOPED_TRACE("SIGINT ignored on a terminal");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    TerminalReader reader(terminal.FarEnd());
+    Child child({kOneLevel}, terminal.Terminal(), [] { std::signal(SIGINT, SIG_IGN); });
+    terminal.CloseTerminal();
+    ASSERT_TRUE(reader.WaitFor(Started));
+    ::kill(child.Pid(), SIGINT);
+    const std::size_t before = reader.Size();
+    EXPECT_TRUE(reader.WaitFor([&](std::string_view shown) { return shown.size() > before + 100000; }));
+    ::kill(child.Pid(), SIGTERM);
+    EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGTERM));
+    EXPECT_TRUE(reader.Text().ends_with("\x1b[0m"));
+  }
+}
+
 }  // namespace
 }  // namespace wirepeek::testing
