@@ -9,6 +9,7 @@
 #include "app/typed_value.h"
 #include "app/value_walk.h"
 #include "base/exception.h"
+#include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
 
 namespace wirepeek {
@@ -24,6 +25,7 @@ class MessageLoop {
 
   void readBytes(MessagePackReader& reader) {
     while (!reader.AtEnd()) {
+      SignalCheckpoint::Pass();
       try {
         if (!readMessage(reader)) break;
       } catch (const Exception& failure) {

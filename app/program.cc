@@ -20,6 +20,7 @@
 #include "console/json_sink.h"
 #include "console/plain_sink.h"
 #include "console/standard_output.h"
+#include "console/terminal_signals.h"
 #include "console/terminal_sink.h"
 
 namespace wirepeek {
@@ -64,9 +65,10 @@ std::string_view Information(const Options& options) {
 }  // namespace
 
 int Program::Main(int argc, const char* const* argv) {
-  // A reader of the pipe that has gone must not kill the run; the writer
-  // drops such output instead.
+  // A reader of the pipe that has gone must not kill the run, nor a file
+  // grown to its size limit: the writer reports both as it writes.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::span<const char* const> all(argv, static_cast<std::size_t>(argc));
   const std::vector<std::string_view> args(all.begin() + (argc > 0 ? 1 : 0), all.end());
   const std::variant<Options, UsageError> parsed = ParseOptions(args);
@@ -78,22 +80,25 @@ int Program::Main(int argc, const char* const* argv) {
   // One buffer for the process, in static storage: off the stack, and no
   // allocation for a tiny packet.
   static OutputBuffer::Storage storage;
-  StandardOutput out(STDOUT_FILENO, storage);
-  const std::string_view lineEnd = options.lf ? "\n" : "\r\n";
   SessionEnd end;
-  if (const std::string_view information = Information(options); !information.empty()) {
-    PlainSink(out.Buffer()).Write(information);
-  } else if (options.json) {
-    end = RunJson(options, out.Buffer());
-  } else if (ColourWanted(options.color, out.Terminal())) {
-    TerminalSink sink(out.Buffer(), lineEnd);
-    end = RunText(options, sink);
-    sink.Finish();
-  } else {
-    PlainSink sink(out.Buffer(), lineEnd);
-    end = RunText(options, sink);
-  }
-  const int written = out.Finish();
+  const int written = StandardOutput::Run(STDOUT_FILENO, storage, [&](StandardOutput& out) {
+    const std::string_view lineEnd = options.lf ? "\n" : "\r\n";
+    if (const std::string_view information = Information(options); !information.empty()) {
+      PlainSink(out.Buffer()).Write(information);
+    } else if (options.json) {
+      end = RunJson(options, out.Buffer());
+    } else if (ColourWanted(options.color, out.Terminal())) {
+      TerminalSink sink(out.Buffer(), lineEnd);
+      // Colour on: a signal must not leave the terminal inside a sequence
+      // or in our colour.
+      const TerminalSignals signals(sink, out.Buffer(), true);
+      end = RunText(options, sink);
+      sink.Finish();
+    } else {
+      PlainSink sink(out.Buffer(), lineEnd);
+      end = RunText(options, sink);
+    }
+  });
   if (!end.error.empty()) WriteError(end.error);
   return written != 0 ? written : end.status;
 }

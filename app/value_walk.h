@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "app/parse_error.h"
+#include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
 
 namespace wirepeek {
@@ -22,6 +24,9 @@ class ValueWalk {
 
   void writeValue(MessagePackReader& reader, std::int32_t depth) {
     open_.clear();  // a failure may have left the last value's containers
+    // Each open container has taken a byte at least, so this is all the
+    // value can need: memory runs out here, before it prints, if at all.
+    open_.reserve(static_cast<std::size_t>(reader.Remaining()));
     do {
       writeOpening(reader);
     } while (nextElement(reader, depth));
@@ -92,6 +97,7 @@ class ValueWalk {
   // was, then begins the next element. False when the outermost value is done.
   bool nextElement(MessagePackReader& reader, std::int32_t depth) {
     while (!open_.empty()) {
+      SignalCheckpoint::Pass();
       OpenContainer& container = open_.back();
       const std::int32_t level = depth + static_cast<std::int32_t>(open_.size()) - 1;
       if (container.next == container.count) {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "console/output_stopped.h"
+
 namespace wirepeek {
 
 void FileDevice::Write(const char* bytes, std::size_t size) {
@@ -18,7 +20,7 @@ void FileDevice::Write(const char* bytes, std::size_t size) {
     if (written == 0) {
       // No progress and no error: stop rather than spin.
       Fail(EIO);
-      return;
+      break;
     }
     switch (errno) {
       case EINTR:
@@ -35,6 +37,7 @@ void FileDevice::Write(const char* bytes, std::size_t size) {
         break;
     }
   }
+  if (state_ != State::Writing && whenStopped_ == WhenStopped::EndRun) throw OutputStopped{};
 }
 
 void FileDevice::Fail(int error) {

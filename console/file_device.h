@@ -6,14 +6,18 @@
 
 namespace wirepeek {
 
-// An output device on a file descriptor. Write errors do not stop the run:
-// a reader that has gone, or a closed descriptor, turns the output into
-// nothing; any other error is kept for the exit status.
+// An output device on a file descriptor. A reader that has gone, or a
+// closed descriptor, turns the output into nothing; any other error is kept
+// for the exit status.
 class FileDevice final : public OutputDevice {
  public:
   enum class State { Writing, Discarding, Failed };
+  // What a write does once the output is dropped or has failed: drop the
+  // bytes and return, or throw OutputStopped so that the run ends.
+  enum class WhenStopped { KeepGoing, EndRun };
 
-  explicit FileDevice(int fd) : fd_(fd) {}
+  explicit FileDevice(int fd, WhenStopped whenStopped = WhenStopped::KeepGoing)
+      : fd_(fd), whenStopped_(whenStopped) {}
 
   void Write(const char* bytes, std::size_t size) override;
 
@@ -26,6 +30,7 @@ class FileDevice final : public OutputDevice {
   void WaitUntilWritable();
 
   int fd_;
+  WhenStopped whenStopped_;
   State state_ = State::Writing;
   int error_ = 0;
 };

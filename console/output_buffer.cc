@@ -1,13 +1,12 @@
 #include "console/output_buffer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace wirepeek {
 
-void OutputBuffer::Flush() {
-  device_.Write(data_, used_);
-  used_ = 0;
-}
+// Emptied first: a device may end the run from its write.
+void OutputBuffer::Flush() { device_.Write(data_, std::exchange(used_, 0)); }
 
 void OutputBuffer::AppendSpilling(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <new>
+#include <optional>
+
 #include "console/file_device.h"
 #include "console/output_buffer.h"
+#include "console/output_stopped.h"
 
 namespace wirepeek {
 
@@ -9,9 +13,30 @@ namespace wirepeek {
 // whether it is a terminal, which decides the sink that renders into it.
 class StandardOutput {
  public:
-  StandardOutput(int fd, OutputBuffer::Storage& storage);
+  StandardOutput(int fd, OutputBuffer::Storage& storage,
+                 FileDevice::WhenStopped whenStopped = FileDevice::WhenStopped::KeepGoing);
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
+
+  // A whole run that prints on `fd` through `print(StandardOutput&)`; it
+  // ends at once when the output has gone or failed. Returns the exit
+  // status, as Finish does; running out of memory sends what was
+  // printed, reports it and returns 1.
+  template <typename Print>
+  static int Run(int fd, OutputBuffer::Storage& storage, Print print) {
+    std::optional<StandardOutput> out;
+    try {
+      out.emplace(fd, storage, FileDevice::WhenStopped::EndRun);
+      print(*out);
+    } catch (const OutputStopped&) {
+      // Finish tells a dropped output from a failed one.
+    } catch (const std::bad_alloc&) {
+      if (out) out->Finish();
+      ReportOutOfMemory();
+      return 1;
+    }
+    return out->Finish();
+  }
 
   bool Terminal() const { return terminal_; }
   OutputBuffer& Buffer() { return buffer_; }
@@ -23,6 +48,9 @@ class StandardOutput {
   int Finish();
 
  private:
+  // Allocates nothing, since it reports that nothing could be allocated.
+  static void ReportOutOfMemory();
+
   FileDevice device_;
   OutputBuffer buffer_;
   bool terminal_;

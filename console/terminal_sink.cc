@@ -63,6 +63,7 @@ const std::array<std::array<char, 8>, 17> TerminalSink::kColorSequences = {{
     {"\x1b[95m"},
     {"\x1b[93m"},
     {"\x1b[97m"},
+    {"\x1b[0m"},
 }};
 
 void TerminalSink::WriteUtf8Data(std::string_view text) {
@@ -83,6 +84,15 @@ void TerminalSink::WriteUtf8Data(std::string_view text) {
     }
     text.remove_prefix(step.length);
   }
+}
+
+void TerminalSink::SendReset() {
+  if (sent_ != kNoColor && sent_ != kReset) buffer_.Append("\x1b[0m");
+}
+
+void TerminalSink::SendColorAgain() {
+  if (sent_ == kNoColor) return;
+  buffer_.Append(std::string_view(kColorSequences[sent_].data(), sent_ == kReset ? 4 : 5));
 }
 
 }  // namespace wirepeek

@@ -39,6 +39,12 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   // Leaves the colour set last in force.
   void Finish() { BeforeText(); }
 
+  // Around a stop of the program: the reset ESC[0m, when a colour of ours is
+  // in force, so that the terminal is left as it was found; then, once
+  // continued, that colour again.
+  void SendReset();
+  void SendColorAgain();
+
  private:
   static constexpr std::uint8_t kNoColor = 0xff;
   static constexpr std::uint8_t kReset = 16;

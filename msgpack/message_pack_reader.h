@@ -32,6 +32,7 @@ class MessagePackReader {
   MessagePackReader& operator=(const MessagePackReader&) = delete;
 
   bool AtEnd() const { return position_ == end_; }
+  std::int32_t Remaining() const { return end_ - position_; }
   // Index of the next unread byte, counted from the start of the buffer.
   std::int32_t Offset() const { return position_; }
   // The code under the cursor; at the end, the end-of-data failure.
@@ -64,7 +65,6 @@ class MessagePackReader {
 
  private:
   Bytes Unread() const { return Bytes(buffer_ + position_, static_cast<std::size_t>(end_ - position_)); }
-  std::int32_t Remaining() const { return end_ - position_; }
 
   std::int64_t ReadInt64General();
   std::uint64_t ReadUInt64General();

@@ -424,5 +424,15 @@ TEST(InputRoutes, ExitStatusTellsHowTheRunEnded) {
   ::close(full);
 }
 
+// In colour, each packet of a log starts from the terminal's own colour, as
+// a run of its own would: a status line, which sets none, follows a reset.
+TEST(InputRoutes, ColouredLogResetsTheColourAfterEachSeparator) {
+  const ChildResult run = RunChild({.arguments = {"-C", "-l"}, .input = "xx\nlAUAAMM=\n"});
+  const std::string expected =
+      "\x1b[90m==> line 1 <==\r\n\x1b[0mError: Base64 decode returned InvalidData\r\n\x1b[90m==> line 2 <==";
+  EXPECT_EQ(run.output.substr(0, expected.size()), expected);
+  EXPECT_EQ(run.ended, "exit 0");
+}
+
 }  // namespace
 }  // namespace wirepeek::testing
