@@ -13,6 +13,7 @@
 #include "app/message_head.h"
 #include "app/string_extensions.h"
 #include "base/bytes.h"
+#include "console/text_forms.h"
 #include "msgpack/message_pack_code.h"
 
 namespace wirepeek {
@@ -95,7 +96,7 @@ class JsonRenderer {
   void TypedString(Bytes value) { String(value); }
   // An RTT message's time: the value as it came, and its date.
   template <typename Value>
-  void RttDate(Value value, std::int64_t milliseconds) {
+  void RttDate(Value value, TextForms::UtcInstant instant) {
     if constexpr (std::is_same_v<Value, double>) {
       TypedFloat64(value);
     } else if constexpr (std::is_same_v<Value, float>) {
@@ -104,7 +105,7 @@ class JsonRenderer {
       Integer(value);
     }
     out_.Write(",\"date\":\"");
-    out_.WriteIsoUtcDateTime(milliseconds);
+    out_.WriteIsoUtcDateTime(instant);
     out_.Write('"');
   }
 

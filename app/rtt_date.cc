@@ -15,8 +15,8 @@ std::int64_t TruncateToInt64(double quotient) {
 }  // namespace
 
 ArgumentOutOfRangeException::ArgumentOutOfRangeException()
-    : Exception("Valid values are between " + std::to_string(kMinMilliseconds) + " and " +
-                std::to_string(kMaxMilliseconds) + ", inclusive. (Parameter 'milliseconds')") {}
+    : Exception("Valid values are between " + std::to_string(TextForms::UtcInstant::kFirst) + " and " +
+                std::to_string(TextForms::UtcInstant::kLast) + ", inclusive. (Parameter 'milliseconds')") {}
 
 std::int64_t MillisecondsFromFloat64(double microseconds) { return TruncateToInt64(microseconds / 1000.0); }
 
@@ -27,8 +27,10 @@ std::int64_t MillisecondsFromFloat32(float microseconds) {
   return TruncateToInt64(quotient);
 }
 
-void CheckRange(std::int64_t milliseconds) {
-  if (milliseconds < kMinMilliseconds || milliseconds > kMaxMilliseconds) throw ArgumentOutOfRangeException();
+TextForms::UtcInstant CheckRange(std::int64_t milliseconds) {
+  const std::optional<TextForms::UtcInstant> instant = TextForms::UtcInstant::From(milliseconds);
+  if (!instant) throw ArgumentOutOfRangeException();
+  return *instant;
 }
 
 }  // namespace wirepeek::RttDate

@@ -3,15 +3,13 @@
 #include <cstdint>
 
 #include "base/exception.h"
+#include "console/text_forms.h"
 
 // An RTT message's value is a time in microseconds since 1970-01-01 UTC. These
 // turn it into whole milliseconds, each value type with its own arithmetic; a
 // NaN, an infinity or a quotient beyond 64 bits gives INT64_MIN, which the
 // range check then refuses.
 namespace wirepeek::RttDate {
-
-inline constexpr std::int64_t kMinMilliseconds = -62135596800000;  // 0001-01-01
-inline constexpr std::int64_t kMaxMilliseconds = 253402300799999;  // 9999-12-31 23:59:59.999
 
 // The date range failure.
 class ArgumentOutOfRangeException : public Exception {
@@ -26,7 +24,7 @@ std::int64_t MillisecondsFromInt64(std::int64_t microseconds);
 // Division in single precision, so the quotient is rounded to a float first.
 std::int64_t MillisecondsFromFloat32(float microseconds);
 
-// Raises ArgumentOutOfRangeException outside years 1 to 9999.
-void CheckRange(std::int64_t milliseconds);
+// The instant, or ArgumentOutOfRangeException outside years 1 to 9999.
+TextForms::UtcInstant CheckRange(std::int64_t milliseconds);
 
 }  // namespace wirepeek::RttDate

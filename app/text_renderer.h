@@ -9,6 +9,7 @@
 #include "app/string_extensions.h"
 #include "base/bytes.h"
 #include "console/console_color.h"
+#include "console/text_forms.h"
 
 namespace wirepeek {
 
@@ -99,9 +100,9 @@ class TextRenderer {
   }
   // An RTT message's time; only the date shows, whatever type carried it.
   template <typename Value>
-  void RttDate(Value /*value*/, std::int64_t milliseconds) {
+  void RttDate(Value /*value*/, TextForms::UtcInstant instant) {
     out_.SetForegroundColor(ConsoleColor::DarkCyan);
-    out_.WriteUtcDateTime(milliseconds);
+    out_.WriteUtcDateTime(instant);
     out_.SetForegroundColor(ConsoleColor::White);
   }
 

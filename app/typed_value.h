@@ -106,8 +106,7 @@ class TypedValue {
   // The range failure is raised before anything of the date is printed.
   template <typename Value>
   bool writeRttDate(Value value, std::int64_t milliseconds) {
-    RttDate::CheckRange(milliseconds);
-    out_.RttDate(value, milliseconds);
+    out_.RttDate(value, RttDate::CheckRange(milliseconds));
     return true;
   }
 

@@ -77,9 +77,10 @@ void BM_FormatDuration(benchmark::State& state) {
 BENCHMARK(BM_FormatDuration);
 
 void BM_FormatUtcDateTime(benchmark::State& state) {
-  std::vector<std::int64_t> values;
+  std::vector<TextForms::UtcInstant> values;
   for (const std::uint64_t pattern : Patterns()) {
-    values.push_back(1'577'836'800'000 + static_cast<std::int64_t>(pattern % 315'360'000'000));
+    values.push_back(*TextForms::UtcInstant::From(1'577'836'800'000 +
+                                                  static_cast<std::int64_t>(pattern % 315'360'000'000)));
   }
   FormatAll(state, values, TextForms::FormatUtcDateTime);
 }

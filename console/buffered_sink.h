@@ -60,9 +60,7 @@ class BufferedSink {
   void WriteDouble(double value) { Format(TextForms::FormatDouble, value); }
   void WriteSingle(float value) { Format(TextForms::FormatSingle, value); }
   void WriteDuration(std::int64_t ticks) { Format(TextForms::FormatDuration, ticks); }
-  void WriteUtcDateTime(std::int64_t unixMilliseconds) {
-    Format(TextForms::FormatUtcDateTime, unixMilliseconds);
-  }
+  void WriteUtcDateTime(TextForms::UtcInstant instant) { Format(TextForms::FormatUtcDateTime, instant); }
   void WriteHex(Bytes bytes) {
     if (bytes.empty()) return;
     self().BeforeText();

@@ -27,8 +27,8 @@ void Console::WriteSingle(float value) { WriteFormatted(*this, TextForms::Format
 
 void Console::WriteDuration(std::int64_t ticks) { WriteFormatted(*this, TextForms::FormatDuration, ticks); }
 
-void Console::WriteUtcDateTime(std::int64_t unixMilliseconds) {
-  WriteFormatted(*this, TextForms::FormatUtcDateTime, unixMilliseconds);
+void Console::WriteUtcDateTime(TextForms::UtcInstant instant) {
+  WriteFormatted(*this, TextForms::FormatUtcDateTime, instant);
 }
 
 void Console::WriteHex(Bytes bytes) {

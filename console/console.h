@@ -5,6 +5,7 @@
 
 #include "base/bytes.h"
 #include "console/console_color.h"
+#include "console/text_forms.h"
 
 namespace wirepeek {
 
@@ -30,7 +31,7 @@ class Console {
   void WriteDouble(double value);
   void WriteSingle(float value);
   void WriteDuration(std::int64_t ticks);
-  void WriteUtcDateTime(std::int64_t unixMilliseconds);
+  void WriteUtcDateTime(TextForms::UtcInstant instant);
   void WriteHex(Bytes bytes);
   void WriteSpaces(std::int32_t count);
 };

@@ -39,7 +39,7 @@ class ConsoleSink {
   void WriteDouble(double value) { console_.WriteDouble(value); }
   void WriteSingle(float value) { console_.WriteSingle(value); }
   void WriteDuration(std::int64_t ticks) { console_.WriteDuration(ticks); }
-  void WriteUtcDateTime(std::int64_t unixMilliseconds) { console_.WriteUtcDateTime(unixMilliseconds); }
+  void WriteUtcDateTime(TextForms::UtcInstant instant) { console_.WriteUtcDateTime(instant); }
   void WriteHex(Bytes bytes) { console_.WriteHex(bytes); }
   void WriteSpaces(std::int32_t count) { console_.WriteSpaces(count); }
   void Finish() {}

@@ -35,8 +35,8 @@ class JsonSink {
   void WriteSingle(float value) { WriteFloat(TextForms::FormatSingle, value); }
   // The inside of a string: digits and punctuation only.
   void WriteDuration(std::int64_t ticks) { PutFormatted(TextForms::FormatDuration, ticks); }
-  void WriteIsoUtcDateTime(std::int64_t unixMilliseconds) {
-    PutFormatted(TextForms::FormatIsoUtcDateTime, unixMilliseconds);
+  void WriteIsoUtcDateTime(TextForms::UtcInstant instant) {
+    PutFormatted(TextForms::FormatIsoUtcDateTime, instant);
   }
   void WriteBase64(Bytes bytes) {
     // Whole groups of three, so that padding comes only at the very end.

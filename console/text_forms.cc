@@ -170,10 +170,9 @@ struct UtcTime {
   std::uint32_t millisecondOfDay;
 };
 
-UtcTime SplitUtc(std::int64_t unixMilliseconds) {
-  // The year is written as two digit pairs, so it must have four digits:
-  // from 0001-01-01 to 9999-12-31 23:59:59.999.
-  assert(unixMilliseconds >= -62'135'596'800'000 && unixMilliseconds <= 253'402'300'799'999);
+// The year is written as two digit pairs: UtcInstant keeps it to four digits.
+UtcTime SplitUtc(UtcInstant instant) {
+  const std::int64_t unixMilliseconds = instant.UnixMilliseconds();
   constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
   std::int64_t days = unixMilliseconds / kMillisecondsPerDay;
   std::int64_t milliseconds = unixMilliseconds % kMillisecondsPerDay;
@@ -249,8 +248,8 @@ char* FormatDuration(char* out, std::int64_t ticks) {
   return out;
 }
 
-char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds) {
-  const UtcTime time = SplitUtc(unixMilliseconds);
+char* FormatUtcDateTime(char* out, UtcInstant instant) {
+  const UtcTime time = SplitUtc(instant);
   out = TwoDigits(out, time.date.month);
   *out++ = '/';
   out = TwoDigits(out, time.date.day);
@@ -261,8 +260,8 @@ char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds) {
   return Copy(out, " +00:00");
 }
 
-char* FormatIsoUtcDateTime(char* out, std::int64_t unixMilliseconds) {
-  const UtcTime time = SplitUtc(unixMilliseconds);
+char* FormatIsoUtcDateTime(char* out, UtcInstant instant) {
+  const UtcTime time = SplitUtc(instant);
   const std::uint32_t milliseconds = time.millisecondOfDay % 1000;
   out = FourDigitYear(out, time.date.year);
   *out++ = '-';

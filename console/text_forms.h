@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/bytes.h"
@@ -20,11 +21,29 @@ char* FormatDouble(char* out, double value);
 char* FormatSingle(char* out, float value);
 // [-][d.]hh:mm:ss[.fffffff] for a signed count of 100-nanosecond ticks.
 char* FormatDuration(char* out, std::int64_t ticks);
-// MM/dd/yyyy HH:mm:ss +00:00 for milliseconds since 1970-01-01 UTC, which
-// must lie in years 1 to 9999; the milliseconds themselves are dropped.
-char* FormatUtcDateTime(char* out, std::int64_t unixMilliseconds);
+// An instant the date forms can show: milliseconds since 1970-01-01 UTC in
+// years 1 to 9999, whose years have four digits. Only From makes one, so no
+// date form can be handed a year it cannot write.
+class UtcInstant {
+ public:
+  static constexpr std::int64_t kFirst = -62'135'596'800'000;  // 0001-01-01
+  static constexpr std::int64_t kLast = 253'402'300'799'999;   // 9999-12-31 23:59:59.999
+
+  static constexpr std::optional<UtcInstant> From(std::int64_t unixMilliseconds) {
+    if (unixMilliseconds < kFirst || unixMilliseconds > kLast) return std::nullopt;
+    return UtcInstant(unixMilliseconds);
+  }
+  constexpr std::int64_t UnixMilliseconds() const { return unixMilliseconds_; }
+
+ private:
+  constexpr explicit UtcInstant(std::int64_t unixMilliseconds) : unixMilliseconds_(unixMilliseconds) {}
+  std::int64_t unixMilliseconds_;
+};
+
+// MM/dd/yyyy HH:mm:ss +00:00; the milliseconds themselves are dropped.
+char* FormatUtcDateTime(char* out, UtcInstant instant);
 // yyyy-MM-ddTHH:mm:ss.fffZ (ISO 8601) for the same instants, milliseconds kept.
-char* FormatIsoUtcDateTime(char* out, std::int64_t unixMilliseconds);
+char* FormatIsoUtcDateTime(char* out, UtcInstant instant);
 // Two uppercase hex digits per byte; `out` has room for 2 * bytes.size().
 char* FormatHex(char* out, Bytes bytes);
 // Base64 (RFC 4648, with "=" padding); `out` has room for 4 * ceil(bytes.size() / 3).

@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/rtt_date.h"
 #include "console/text_forms.h"
 
 namespace {
@@ -160,12 +159,13 @@ bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 4
 void CheckDate(std::int64_t milliseconds) {
   char buffer[kMaxLength];
   const std::string_view text(
-      buffer,
-      static_cast<std::size_t>(wirepeek::TextForms::FormatUtcDateTime(buffer, milliseconds) - buffer));
+      buffer, static_cast<std::size_t>(wirepeek::TextForms::FormatUtcDateTime(
+                                           buffer, *wirepeek::TextForms::UtcInstant::From(milliseconds)) -
+                                       buffer));
   // Counted forward from 0001-01-01 (719162 days before 1970-01-01): whole
   // 400-year cycles, then year by year and month by month.
   constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-  const std::int64_t sinceYearOne = milliseconds - wirepeek::RttDate::kMinMilliseconds;
+  const std::int64_t sinceYearOne = milliseconds - wirepeek::TextForms::UtcInstant::kFirst;
   std::int64_t day = sinceYearOne / kMillisecondsPerDay;
   const std::int64_t ofDay = sinceYearOne % kMillisecondsPerDay;
   int year = 1 + 400 * static_cast<int>(day / 146097);
@@ -204,8 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckDuration(Take<std::int64_t>(data, size));
   // Spread over the years 1 to 9999, the only dates the program prints.
   constexpr std::uint64_t kRange =
-      wirepeek::RttDate::kMaxMilliseconds - wirepeek::RttDate::kMinMilliseconds + 1;
-  CheckDate(wirepeek::RttDate::kMinMilliseconds +
+      wirepeek::TextForms::UtcInstant::kLast - wirepeek::TextForms::UtcInstant::kFirst + 1;
+  CheckDate(wirepeek::TextForms::UtcInstant::kFirst +
             static_cast<std::int64_t>(Take<std::uint64_t>(data, size) % kRange));
   return 0;
 }

@@ -30,11 +30,16 @@ std::string Formatted(Format format, Value value) {
 std::string Double(double value) { return Formatted(TextForms::FormatDouble, value); }
 std::string Single(float value) { return Formatted(TextForms::FormatSingle, value); }
 std::string Duration(std::int64_t ticks) { return Formatted(TextForms::FormatDuration, ticks); }
+TextForms::UtcInstant Instant(std::int64_t milliseconds) {
+  const std::optional<TextForms::UtcInstant> instant = TextForms::UtcInstant::From(milliseconds);
+  EXPECT_TRUE(instant.has_value()) << milliseconds;
+  return instant.value_or(*TextForms::UtcInstant::From(0));
+}
 std::string DateTime(std::int64_t milliseconds) {
-  return Formatted(TextForms::FormatUtcDateTime, milliseconds);
+  return Formatted(TextForms::FormatUtcDateTime, Instant(milliseconds));
 }
 std::string IsoDateTime(std::int64_t milliseconds) {
-  return Formatted(TextForms::FormatIsoUtcDateTime, milliseconds);
+  return Formatted(TextForms::FormatIsoUtcDateTime, Instant(milliseconds));
 }
 
 TEST(IntegerForm, DecimalWithoutGroupingOrPlus) {
@@ -366,13 +371,15 @@ TEST(DateTimeForm, RandomInstantsAgreeWithTheCLibrary) {
   }
 }
 
-#ifndef NDEBUG
-// A year of five digits, or before year 1, does not fit the two digit pairs.
-TEST(DateTimeFormDeathTest, YearsOutsideOneTo9999AreRefused) {
-  EXPECT_DEATH(DateTime(253402300800000), "unixMilliseconds");
-  EXPECT_DEATH(DateTime(-62135596800001), "unixMilliseconds");
+// A year of five digits, or before year 1, does not fit the two digit
+// pairs: no instant of one can be made for the date forms.
+TEST(DateTimeForm, YearsOutsideOneTo9999HaveNoInstant) {
+  EXPECT_FALSE(TextForms::UtcInstant::From(253402300800000).has_value());
+  EXPECT_FALSE(TextForms::UtcInstant::From(-62135596800001).has_value());
+  EXPECT_FALSE(TextForms::UtcInstant::From(INT64_MIN).has_value());
+  EXPECT_EQ(TextForms::UtcInstant::From(253402300799999)->UnixMilliseconds(), 253402300799999);
+  EXPECT_EQ(TextForms::UtcInstant::From(-62135596800000)->UnixMilliseconds(), -62135596800000);
 }
-#endif
 
 TEST(IsoDateTimeForm, Examples) {
   const struct {
@@ -493,7 +500,7 @@ TEST(ConsoleForms, LongHexAndIndentationArriveWhole) {
   numbers.WriteDouble(1e17);
   numbers.WriteSingle(1e9F);
   numbers.WriteDuration(std::numeric_limits<std::int64_t>::min());
-  numbers.WriteUtcDateTime(-62135596800000);
+  numbers.WriteUtcDateTime(Instant(-62135596800000));
   EXPECT_EQ(numbers.Text(),
             "-9223372036854775808False1E+171E+09-10675199.02:48:05.477580801/01/0001 00:00:00 +00:00");
 }
