@@ -38,7 +38,7 @@ echo "fuzzing $target for $seconds s in $work"
 status=0
 "$build/fuzz/${target}_fuzzer" "${options[@]}" "$@" "$work/corpus" >"$work/log" 2>&1 || status=$?
 # The last progress line holds the executions so far, also with -fork.
-grep -E '^#[0-9]+' "$work/log" | tail -n 1 | sed "s/^/$target: /" || true
+grep -aE '^#[0-9]+' "$work/log" | tail -n 1 | sed "s/^/$target: /" || true
 if [ "$status" -ne 0 ]; then
   tail -n 40 "$work/log" >&2
   ls "$work" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' >&2 || true
