@@ -151,6 +151,7 @@ void CheckSameAsArgument(const Parsed& parsed, std::string_view input, const Run
   if (options->hex || options->raw) same.emplace_back("-x");
   if (options->utf8) same.emplace_back("--utf8");
   if (options->lf) same.emplace_back("--lf");
+  if (options->json) same.emplace_back("--json");
   if (options->exitStatus) same.emplace_back("-e");
   same.emplace_back("--");
   same.emplace_back(text);

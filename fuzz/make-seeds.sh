@@ -98,6 +98,7 @@ printf '\x03--color\0always\0--\0' >corpus/command_line/no_packet
 printf '\x02--raw\0-l\0' >corpus/command_line/conflict
 printf '\x01--bogus\0' >corpus/command_line/unknown
 printf '\x01-h\0' >corpus/command_line/help
+printf '\x0a--json\0-l\0lAUAAMM=\nQQ\n' >corpus/command_line/json_lines
 
 # Text forms: a float64, a float32, a tick count and a date, little-endian.
 record() { echo -n "$2" | xxd -r -p >"corpus/text_forms/$1"; }
