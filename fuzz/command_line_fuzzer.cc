@@ -119,17 +119,23 @@ std::string Hex(std::string_view bytes) {
 
 using Parsed = std::variant<wirepeek::Options, wirepeek::UsageError>;
 
+// True when no text or colour reached `console`; an empty write may have.
+bool NothingShown(const DiscardingConsole& console) {
+  return console.OutputHash() == DiscardingConsole(0).OutputHash();
+}
+
 // Errors go to standard error alone: one line, or for a wrong command line
 // that line and the hint; and the status says so.
 void CheckErrors(const Parsed& parsed, const Run& run, const DiscardingConsole& console) {
   if (const auto* usage = std::get_if<wirepeek::UsageError>(&parsed)) {
-    Fail(run.status != 2 || run.errors != usage->message + std::string(kTryHelp) || !console.Untouched());
+    Fail(run.status != 2 || run.errors != usage->message + std::string(kTryHelp) || !NothingShown(console));
     return;
   }
   const wirepeek::Options& options = std::get<wirepeek::Options>(parsed);
   if (run.status == 2) {
     const std::string_view errors = run.errors;
-    Fail(!errors.starts_with("wirepeek: ") || errors.find('\n') != errors.size() - 1 || !console.Untouched());
+    Fail(!errors.starts_with("wirepeek: ") || errors.find('\n') != errors.size() - 1 ||
+         !NothingShown(console));
     return;
   }
   Fail(!run.errors.empty() || (run.status != 0 && run.status != 3) ||

@@ -48,8 +48,6 @@ class DiscardingConsole final : public Console {
     if (colorSet_ && color_ != ConsoleColor::White) std::abort();
   }
   std::uint64_t OutputHash() const { return hash_; }
-  // True when nothing at all reached the console.
-  bool Untouched() const { return written_ == 0 && !colorSet_; }
   // The hash of the text alone as a file receives it: UTF-8, no colour.
   std::uint64_t FileBytesHash() const { return utf8Hash_; }
 
