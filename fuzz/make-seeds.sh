@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 ../tools/install-deps.sh xxd
 
 rm -rf corpus
-mkdir -p corpus/decoder corpus/front_end corpus/json corpus/text_forms
+mkdir -p corpus/command_line corpus/decoder corpus/front_end corpus/json corpus/text_forms
 
 # frame NAME HEX: one decoder seed and its Base64 form for the front end.
 frame() {
@@ -84,6 +84,21 @@ printf 'lAUAA' >corpus/front_end/unfinished_group
 printf 'lA=UAAMM' >corpus/front_end/padding_inside
 printf 'lAUA\xc3\xa9MM' >corpus/front_end/non_ascii
 printf 'lAUA\xed\xa0\x80\xff' >corpus/front_end/invalid_utf8
+
+# Command lines: a byte with the number of arguments (plus 8 for standard
+# input from a pipe), the arguments each ended by NUL, then the input.
+printf '\x02-i\0f\0lAUAAMM=\r\n' >corpus/command_line/file
+printf '\x09-\0 lAUA\tAMM=\n' >corpus/command_line/standard_input_pipe
+printf '\x01-l\0lAUAAMM=\nQQ\n\n \t\r\nlP8BAgA=\r\nkwECAw==' >corpus/command_line/lines
+printf '\x0b-e\0-lx\0-\094050000c3\n9405\n' >corpus/command_line/hex_lines_exit_status
+printf '\x01--raw\0\x94\x05\x00\x04\xa3\x61\xe9\x07\x94\xff\x01\x02\x00' >corpus/command_line/raw
+printf '\x04--utf8\0--lf\0-M\0--input=f\0lAUABKPDqQc=' >corpus/command_line/utf8_lf
+printf '\x02-i\0d\0' >corpus/command_line/directory
+printf '\x03--color\0always\0--\0' >corpus/command_line/no_packet
+printf '\x02--raw\0-l\0' >corpus/command_line/conflict
+printf '\x01--bogus\0' >corpus/command_line/unknown
+printf '\x01-h\0' >corpus/command_line/help
+printf '\x0a--json\0-l\0lAUAAMM=\nQQ\n' >corpus/command_line/json_lines
 
 # Text forms: a float64, a float32, a tick count and a date, little-endian.
 record() { echo -n "$2" | xxd -r -p >"corpus/text_forms/$1"; }

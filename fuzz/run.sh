@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Usage: fuzz/run.sh TARGET SECONDS [libFuzzer flag...]
-# Builds the fuzz targets if needed, then fuzzes TARGET (decoder, front_end,
-# text_forms or json) for SECONDS on a copy of its seed corpus outside the
-# repo, in $FUZZ_WORK_DIR or a new directory under /tmp. Fails on any finding (crash,
-# sanitizer report, leak, timeout or out-of-memory); the input is kept there.
+# Builds the fuzz targets if needed, then fuzzes TARGET (command_line,
+# decoder, front_end, text_forms or json) for SECONDS on a copy of its seed
+# corpus outside the repo, in $FUZZ_WORK_DIR or a new directory under /tmp.
+# Fails on any finding (crash, sanitizer report, leak, timeout or
+# out-of-memory); the input is kept there.
 # $FUZZ_BUILD_DIR, if set, builds there instead of build/fuzz, so that a long
 # run's binaries stay as they are while others rebuild the shared tree.
 set -euo pipefail
@@ -37,7 +38,7 @@ echo "fuzzing $target for $seconds s in $work"
 status=0
 "$build/fuzz/${target}_fuzzer" "${options[@]}" "$@" "$work/corpus" >"$work/log" 2>&1 || status=$?
 # The last progress line holds the executions so far, also with -fork.
-grep -E '^#[0-9]+' "$work/log" | tail -n 1 | sed "s/^/$target: /" || true
+grep -aE '^#[0-9]+' "$work/log" | tail -n 1 | sed "s/^/$target: /" || true
 if [ "$status" -ne 0 ]; then
   tail -n 40 "$work/log" >&2
   ls "$work" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' >&2 || true
