@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wirepeek::JsonText {
 
 namespace {
@@ -35,11 +39,32 @@ constexpr std::size_t FirstSpecial(std::uint64_t special) {
   return static_cast<std::size_t>(std::countr_zero(special)) / 8;
 }
 
+#if defined(__SSE2__)
+// The special bytes among 16, one bit each: a signed compare takes the
+// controls and everything from 0x80 at once.
+unsigned SpecialBytes16(__m128i c) {
+  const __m128i below = _mm_cmplt_epi8(c, _mm_set1_epi8(0x20));
+  const __m128i del = _mm_cmpeq_epi8(c, _mm_set1_epi8(0x7f));
+  const __m128i quote = _mm_cmpeq_epi8(c, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(below, del), _mm_or_si128(quote, backslash))));
+}
+#endif
+
 // Copies the plain bytes that `text` starts with to `out`, which has room
-// for all of `text`, a word at a time; returns how many there were.
+// for all of `text`, sixteen or eight at a time; returns how many there were.
 std::size_t CopyPlainPrefix(std::string_view text, char* out) {
   const char* in = text.data();
   std::size_t done = 0;
+#if defined(__SSE2__)
+  for (; text.size() - done >= 16; done += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), c);
+    if (const unsigned special = SpecialBytes16(c))
+      return done + static_cast<std::size_t>(std::countr_zero(special));
+  }
+#endif
   for (; text.size() - done >= 8; done += 8) {
     std::uint64_t word;
     std::memcpy(&word, in + done, 8);
@@ -59,6 +84,13 @@ std::size_t CopyPlainPrefix(std::string_view text, char* out) {
 // The same without copying, for a run longer than the buffer's room.
 std::size_t PlainPrefix(std::string_view text) {
   std::size_t length = 0;
+#if defined(__SSE2__)
+  for (; text.size() - length >= 16; length += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + length));
+    if (const unsigned special = SpecialBytes16(c))
+      return length + static_cast<std::size_t>(std::countr_zero(special));
+  }
+#endif
   for (std::uint64_t word; text.size() - length >= 8; length += 8) {
     std::memcpy(&word, text.data() + length, 8);
     if (const std::uint64_t special = SpecialBytes(word)) return length + FirstSpecial(special);

@@ -41,14 +41,27 @@ char* Unsigned(char* out, [[maybe_unused]] const char* limit, std::uint64_t valu
   assert(length <= static_cast<std::size_t>(limit - out));
   char* const end = out + length;
   char* p = end;
-  for (; value >= 100; value /= 100) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
+  // Eight digits at a time while the value needs 64 bits, those in 32-bit
+  // arithmetic, whose divisions are cheaper.
+  for (; value >= 100'000'000; value /= 100'000'000) {
+    const auto eight = static_cast<std::uint32_t>(value % 100'000'000);
+    const std::uint32_t high = eight / 10'000;
+    const std::uint32_t low = eight % 10'000;
+    p -= 8;
+    TwoDigits(p, high / 100);
+    TwoDigits(p + 2, high % 100);
+    TwoDigits(p + 4, low / 100);
+    TwoDigits(p + 6, low % 100);
   }
-  if (value >= 10) {
-    std::memcpy(p - 2, &kDigitPairs[2 * value], 2);
+  auto small = static_cast<std::uint32_t>(value);
+  for (; small >= 100; small /= 100) {
+    p -= 2;
+    TwoDigits(p, small % 100);
+  }
+  if (small >= 10) {
+    TwoDigits(p - 2, small);
   } else {
-    p[-1] = static_cast<char>('0' + value);
+    p[-1] = static_cast<char>('0' + small);
   }
   return end;
 }
