@@ -13,8 +13,8 @@ constexpr std::uint8_t kInvalid = 0x20;
 constexpr std::array<std::uint8_t, 256> kValues = [] {
   std::array<std::uint8_t, 256> values{};
   values.fill(kInvalid);
-  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<std::uint8_t>(i);
-  for (int i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < 10; ++i) values['0' + i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < 6; ++i) {
     values['a' + i] = static_cast<std::uint8_t>(10 + i);
     values['A' + i] = static_cast<std::uint8_t>(10 + i);
   }

@@ -20,7 +20,7 @@ namespace {
 
 // Output bytes per second, and time per message.
 void SetCounters(benchmark::State& state, const Workload& workload, std::size_t outputBytes) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * outputBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(outputBytes));
   state.counters["messages"] = static_cast<double>(workload.messages);
   state.counters["per_message"] =
       benchmark::Counter(static_cast<double>(workload.messages),

@@ -35,7 +35,7 @@ void FormatAll(benchmark::State& state, const std::vector<Value>& values, Format
       benchmark::ClobberMemory();
     }
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 
 // Sensor-like readings with a few decimals, the common case.

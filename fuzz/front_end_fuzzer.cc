@@ -55,8 +55,9 @@ std::string EncodeBase64(const std::uint8_t* data, std::size_t size) {
   };
   for (std::size_t i = 0; i < size; i += 3) {
     const std::size_t left = size - i;
-    const std::uint32_t group =
-        data[i] << 16 | (left > 1 ? data[i + 1] << 8 : 0) | (left > 2 ? data[i + 2] : 0);
+    // Three bytes at most, so the promoted int is never negative.
+    const auto group = static_cast<std::uint32_t>(data[i] << 16 | (left > 1 ? data[i + 1] << 8 : 0) |
+                                                  (left > 2 ? data[i + 2] : 0));
     put(kAlphabet[group >> 18]);
     put(kAlphabet[(group >> 12) & 63]);
     put(left > 1 ? kAlphabet[(group >> 6) & 63] : '=');

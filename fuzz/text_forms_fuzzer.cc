@@ -145,11 +145,14 @@ void CheckDuration(std::int64_t ticks) {
 
   char expected[64];
   int length = std::snprintf(expected, sizeof expected, "%s", ticks < 0 ? "-" : "");
-  if (days != 0) length += std::snprintf(expected + length, sizeof expected - length, "%lld.", days);
-  length +=
-      std::snprintf(expected + length, sizeof expected - length, "%02d:%02d:%02d", hours, minutes, seconds);
+  if (days != 0)
+    length +=
+        std::snprintf(expected + length, sizeof expected - static_cast<std::size_t>(length), "%lld.", days);
+  length += std::snprintf(expected + length, sizeof expected - static_cast<std::size_t>(length),
+                          "%02d:%02d:%02d", hours, minutes, seconds);
   if (fraction != 0)
-    length += std::snprintf(expected + length, sizeof expected - length, ".%07lld", fraction);
+    length += std::snprintf(expected + length, sizeof expected - static_cast<std::size_t>(length), ".%07lld",
+                            fraction);
   Require(text == std::string_view(expected, static_cast<std::size_t>(length)) && text.size() <= 26,
           "duration", text);
 }

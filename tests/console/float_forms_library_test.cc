@@ -171,7 +171,7 @@ std::uint64_t CountMismatches(std::uint64_t count, const std::function<bool(std:
   for (unsigned worker = 0; worker < threads; ++worker) {
     workers.emplace_back([&, worker] {
       std::uint64_t found = 0;
-      for (std::uint64_t k = worker; k < count; k += threads) found += agrees(k) ? 0 : 1;
+      for (std::uint64_t k = worker; k < count; k += threads) found += agrees(k) ? 0U : 1U;
       mismatches += found;
     });
   }

@@ -295,9 +295,9 @@ std::int64_t ParseDuration(const std::string& text) {
   }
   EXPECT_EQ(colon - at, 2u) << text;
   EXPECT_TRUE(text.size() == at + 8 || (text.size() == at + 16 && text[at + 8] == '.')) << text;
-  const unsigned hours = std::stoul(text.substr(at, 2));
-  const unsigned minutes = std::stoul(text.substr(at + 3, 2));
-  const unsigned seconds = std::stoul(text.substr(at + 6, 2));
+  const unsigned long hours = std::stoul(text.substr(at, 2));
+  const unsigned long minutes = std::stoul(text.substr(at + 3, 2));
+  const unsigned long seconds = std::stoul(text.substr(at + 6, 2));
   EXPECT_TRUE(hours < 24 && minutes < 60 && seconds < 60) << text;
   unsigned long fraction = 0;
   if (text.size() == at + 16) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "msgpack/exceptions.h"
@@ -13,8 +14,8 @@ namespace wirepeek::testing {
 namespace {
 
 struct CodeRow {
-  int first;
-  int last;
+  std::size_t first;
+  std::size_t last;
   const char* name;
   const char* type;
 };
@@ -65,18 +66,19 @@ constexpr CodeRow kFormats[] = {
 std::array<const CodeRow*, 256> RowByCode() {
   std::array<const CodeRow*, 256> rows{};
   for (const CodeRow& row : kFormats) {
-    for (int code = row.first; code <= row.last; ++code) {
+    for (std::size_t code = row.first; code <= row.last; ++code) {
       EXPECT_EQ(rows[code], nullptr) << "code " << code << " listed twice";
       rows[code] = &row;
     }
   }
-  for (int code = 0; code < 256; ++code) EXPECT_NE(rows[code], nullptr) << "code " << code << " missing";
+  for (std::size_t code = 0; code < 256; ++code)
+    EXPECT_NE(rows[code], nullptr) << "code " << code << " missing";
   return rows;
 }
 
 TEST(MessagePackCode, EveryCodeHasItsTypeAndName) {
   const auto rows = RowByCode();
-  for (int code = 0; code < 256; ++code) {
+  for (std::size_t code = 0; code < 256; ++code) {
     SCOPED_TRACE("code " + std::to_string(code));
     ASSERT_NE(rows[code], nullptr);
     EXPECT_EQ(NameOf(MessagePackCode::TypeByCode[code]), rows[code]->type);
@@ -94,10 +96,10 @@ TEST(MessagePackCode, TypeValuesAndNames) {
 
 TEST(MessagePackCode, InvalidCodeMessageNamesTheCodeInDecimal) {
   const auto rows = RowByCode();
-  for (int code = 0; code < 256; ++code) {
+  for (std::size_t code = 0; code < 256; ++code) {
     ASSERT_NE(rows[code], nullptr);
     EXPECT_EQ(Outcome([&]() -> std::string { ThrowInvalidCode(static_cast<std::uint8_t>(code)); }),
-              InvalidCode(code, rows[code]->name));
+              InvalidCode(static_cast<int>(code), rows[code]->name));
   }
   try {
     ThrowInvalidCode(0xc1);
