@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -123,41 +125,6 @@ void AppendEscape(unsigned char character, OutputBuffer& out) {
   }
 }
 
-// The UTF-8 sequence that `text` starts with: its length when well formed,
-// else the length of its maximal ill-formed subpart.
-struct Sequence {
-  std::size_t length;
-  bool wellFormed;
-};
-
-Sequence NextSequence(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;   // no overlong forms
-    if (lead == 0xed) high = 0x9f;  // no surrogates
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;   // no overlong forms
-    if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
-  } else {
-    return {1, false};
-  }
-  std::size_t i = 1;
-  for (; i < length && i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < low || byte > high) break;
-    low = 0x80;
-    high = 0xbf;
-  }
-  return {i, i == length};
-}
-
 // One character that is not plain, from the start of `text`; returns the
 // bytes it took.
 std::size_t AppendSpecial(std::string_view text, OutputBuffer& out, bool& replaced) {
@@ -166,7 +133,7 @@ std::size_t AppendSpecial(std::string_view text, OutputBuffer& out, bool& replac
     AppendEscape(lead, out);
     return 1;
   }
-  const Sequence sequence = NextSequence(text);
+  const Utf8::Step sequence = Utf8::Next(text);
   if (!sequence.wellFormed) {
     out.Append("\xef\xbf\xbd");
     replaced = true;

@@ -164,16 +164,19 @@ struct CivilDate {
   unsigned day;
 };
 
+// REQUIRES: a day of years 1 to 9999. Counted from 0000-03-01 it is then
+// positive and small, and the whole split runs in 32-bit arithmetic.
 CivilDate CivilFromDays(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  assert(days >= -719'162 && days <= 2'932'896);
+  const auto shifted = static_cast<std::uint32_t>(days + 719'468);
+  const std::uint32_t era = shifted / 146'097;
+  const std::uint32_t dayOfEra = shifted - era * 146'097;
   const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
   const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
   const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+  const std::int64_t year = static_cast<std::int64_t>(yearOfEra + era * 400 + (month <= 2 ? 1U : 0U));
   return {year, month, day};
 }
 
