@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "console/character_encoding.h"
+#include "console/text_runs.h"
 
 namespace wirepeek {
 
@@ -55,27 +56,19 @@ bool PlainSink::CopyIfAscii(std::string_view text, char* out) {
 
 // Runs of ASCII are copied whole, and only the others are encoded one by one.
 void PlainSink::WriteEncoded(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t ascii = AsciiPrefix(text);
-    buffer_.Append(text.substr(0, ascii));
-    text.remove_prefix(ascii);
-    if (text.empty()) return;
-    const CharacterEncoding::Encoded& encoded = CharacterEncoding::kFile[static_cast<unsigned char>(text[0])];
+  WriteInRuns(buffer_, text, AsciiPrefix, [this](std::string_view rest) {
+    const CharacterEncoding::Encoded& encoded = CharacterEncoding::kFile[static_cast<unsigned char>(rest[0])];
     buffer_.Append(std::string_view(encoded.bytes.data(), encoded.length));
-    text.remove_prefix(1);
-  }
+    return std::size_t{1};
+  });
 }
 
 void PlainSink::WriteUtf8Data(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t ascii = AsciiPrefix(text);
-    buffer_.Append(text.substr(0, ascii));
-    text.remove_prefix(ascii);
-    if (text.empty()) return;
-    const Utf8::Step step = Utf8::Next(text);
-    buffer_.Append(step.wellFormed ? text.substr(0, step.length) : kReplacementUtf8);
-    text.remove_prefix(step.length);
-  }
+  WriteInRuns(buffer_, text, AsciiPrefix, [this](std::string_view rest) {
+    const Utf8::Step step = Utf8::Next(rest);
+    buffer_.Append(step.wellFormed ? rest.substr(0, step.length) : kReplacementUtf8);
+    return step.length;
+  });
 }
 
 }  // namespace wirepeek

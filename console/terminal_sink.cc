@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "console/character_encoding.h"
+#include "console/text_runs.h"
 
 namespace wirepeek {
 
@@ -28,21 +29,20 @@ std::size_t PrintablePrefix(std::string_view text) {
   return length;
 }
 
+// The bytes of a character's encoding.
+std::string_view EncodedText(const CharacterEncoding::Encoded& encoded) {
+  return {encoded.bytes.data(), encoded.length};
+}
+
 }  // namespace
 
 void TerminalSink::WriteData(std::string_view text) {
   if (text.empty()) return;
   BeforeText();
-  while (!text.empty()) {
-    const std::size_t printable = PrintablePrefix(text);
-    buffer_.Append(text.substr(0, printable));
-    text.remove_prefix(printable);
-    if (text.empty()) return;
-    const CharacterEncoding::Encoded& encoded =
-        CharacterEncoding::kTerminal[static_cast<unsigned char>(text[0])];
-    buffer_.Append(std::string_view(encoded.bytes.data(), encoded.length));
-    text.remove_prefix(1);
-  }
+  WriteInRuns(buffer_, text, PrintablePrefix, [this](std::string_view rest) {
+    buffer_.Append(EncodedText(CharacterEncoding::kTerminal[static_cast<unsigned char>(rest[0])]));
+    return std::size_t{1};
+  });
 }
 
 // SGR foreground sequences, by console colour number, then the reset.
@@ -69,21 +69,16 @@ const std::array<std::array<char, 8>, 17> TerminalSink::kColorSequences = {{
 void TerminalSink::WriteUtf8Data(std::string_view text) {
   if (text.empty()) return;
   BeforeText();
-  while (!text.empty()) {
-    const std::size_t printable = PrintablePrefix(text);
-    buffer_.Append(text.substr(0, printable));
-    text.remove_prefix(printable);
-    if (text.empty()) return;
-    const Utf8::Step step = Utf8::Next(text);
+  WriteInRuns(buffer_, text, PrintablePrefix, [this](std::string_view rest) {
+    const Utf8::Step step = Utf8::Next(rest);
     if (step.codePoint < 0x100) {
       // A control, or a character of the first 256, shown as in byte-wise text.
-      const CharacterEncoding::Encoded& encoded = CharacterEncoding::kTerminal[step.codePoint];
-      buffer_.Append(std::string_view(encoded.bytes.data(), encoded.length));
+      buffer_.Append(EncodedText(CharacterEncoding::kTerminal[step.codePoint]));
     } else {
-      buffer_.Append(step.wellFormed ? text.substr(0, step.length) : "\xef\xbf\xbd");
+      buffer_.Append(step.wellFormed ? rest.substr(0, step.length) : "\xef\xbf\xbd");
     }
-    text.remove_prefix(step.length);
-  }
+    return step.length;
+  });
 }
 
 void TerminalSink::SendReset() {
