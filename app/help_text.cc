@@ -47,7 +47,7 @@ std::string_view HelpText() {
          "\n"
          "Exit status:\n"
          " 0  if OK, also for a malformed packet (without -e),\n"
-         " 1  if writing the output failed,\n"
+         " 1  if writing the output failed or memory ran out,\n"
          " 2  if the command line is wrong or the input cannot be read,\n"
          " 3  with -e, if an error line was printed.\n"
          "\n"
