@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@
 namespace wirepeek {
 
 // The walk's events as coloured text on `Sink`: the program's classic
-// output. Every header, value and error line leaves White in force.
+// output. Every header, value and error line leaves White in force. Pieces
+// of bounded length go through the sink's Bounded, which a file sink writes
+// at one cursor; the helpers below are written once for either kind of sink.
 template <typename Sink>
 class TextRenderer {
  public:
@@ -23,21 +26,25 @@ class TextRenderer {
   explicit TextRenderer(Sink& sink, bool utf8 = false) : out_(sink), utf8_(utf8) {}
 
   void BeginMessage(const MessageHead& head) {
-    if (head.Rtt()) {
-      writeRttHeader(head.RttResponse());
-    } else {
-      writeUpdateHeader(head.topicId, head.timestamp);
-    }
-    out_.SetForegroundColor(ConsoleColor::White);
+    out_.Bounded(kHeaderRoom, [&](auto& s) {
+      if (head.Rtt()) {
+        writeRttHeader(s, head.RttResponse());
+      } else {
+        writeUpdateHeader(s, head.topicId, head.timestamp);
+      }
+      s.SetForegroundColor(ConsoleColor::White);
+    });
   }
   void EndMessage(const MessageHead& head) {
-    if (head.RttResponse()) {
-      write(ConsoleColor::DarkGray, " with ");
-      out_.SetForegroundColor(ConsoleColor::Cyan);
-      out_.WriteDuration(static_cast<std::int64_t>(head.timestamp));
-      out_.SetForegroundColor(ConsoleColor::White);
-    }
-    out_.WriteLine();
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      if (head.RttResponse()) {
+        write(s, ConsoleColor::DarkGray, " with ");
+        s.SetForegroundColor(ConsoleColor::Cyan);
+        s.WriteDuration(static_cast<std::int64_t>(head.timestamp));
+        s.SetForegroundColor(ConsoleColor::White);
+      }
+      s.WriteLine();
+    });
   }
   void EndFrame() {}
   // Error lines of every kind printed so far.
@@ -72,48 +79,60 @@ class TextRenderer {
 
   // An update's typed value.
   void TypedBoolean(bool value) {
-    writeTopicSet(ConsoleColor::DarkYellow);
-    out_.WriteBoolean(value);
-    out_.SetForegroundColor(ConsoleColor::White);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      writeTopicSet(s, ConsoleColor::DarkYellow);
+      s.WriteBoolean(value);
+      s.SetForegroundColor(ConsoleColor::White);
+    });
   }
   void TypedFloat64(double value) {
-    writeTopicSet(ConsoleColor::DarkCyan);
-    out_.WriteDouble(value);
-    out_.SetForegroundColor(ConsoleColor::White);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      writeTopicSet(s, ConsoleColor::DarkCyan);
+      s.WriteDouble(value);
+      s.SetForegroundColor(ConsoleColor::White);
+    });
   }
   void TypedInt64(std::int64_t value) {
-    writeTopicSet(ConsoleColor::DarkCyan);
-    out_.WriteInt64(value);
-    out_.SetForegroundColor(ConsoleColor::White);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      writeTopicSet(s, ConsoleColor::DarkCyan);
+      s.WriteInt64(value);
+      s.SetForegroundColor(ConsoleColor::White);
+    });
   }
   void TypedFloat32(float value) {
-    writeTopicSet(ConsoleColor::DarkCyan);
-    out_.WriteSingle(value);
-    out_.SetForegroundColor(ConsoleColor::White);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      writeTopicSet(s, ConsoleColor::DarkCyan);
+      s.WriteSingle(value);
+      s.SetForegroundColor(ConsoleColor::White);
+    });
   }
   void TypedString(Bytes value) {
-    write(ConsoleColor::DarkGray, "Topic set to: \"");
+    write(out_, ConsoleColor::DarkGray, "Topic set to: \"");
     out_.SetForegroundColor(ConsoleColor::Green);
     writeText(value);
-    write(ConsoleColor::DarkGray, "\"");
+    write(out_, ConsoleColor::DarkGray, "\"");
     out_.SetForegroundColor(ConsoleColor::White);
   }
   // An RTT message's time; only the date shows, whatever type carried it.
   template <typename Value>
   void RttDate(Value /*value*/, TextForms::UtcInstant instant) {
-    out_.SetForegroundColor(ConsoleColor::DarkCyan);
-    out_.WriteUtcDateTime(instant);
-    out_.SetForegroundColor(ConsoleColor::White);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.SetForegroundColor(ConsoleColor::DarkCyan);
+      s.WriteUtcDateTime(instant);
+      s.SetForegroundColor(ConsoleColor::White);
+    });
   }
 
   // The generic value printer's tokens.
   void Integer(std::int64_t value) {
-    out_.SetForegroundColor(ConsoleColor::DarkCyan);
-    out_.WriteInt64(value);
-    out_.SetForegroundColor(ConsoleColor::White);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.SetForegroundColor(ConsoleColor::DarkCyan);
+      s.WriteInt64(value);
+      s.SetForegroundColor(ConsoleColor::White);
+    });
   }
   void Nil() {
-    write(ConsoleColor::DarkRed, "null");
+    write(out_, ConsoleColor::DarkRed, "null");
     out_.SetForegroundColor(ConsoleColor::White);
   }
   void Boolean(bool value) {
@@ -122,15 +141,17 @@ class TextRenderer {
     out_.SetForegroundColor(ConsoleColor::White);
   }
   void Float(float value) {
-    out_.SetForegroundColor(ConsoleColor::DarkCyan);
-    out_.WriteSingle(value);
-    out_.SetForegroundColor(ConsoleColor::White);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.SetForegroundColor(ConsoleColor::DarkCyan);
+      s.WriteSingle(value);
+      s.SetForegroundColor(ConsoleColor::White);
+    });
   }
   void String(Bytes value) {
-    write(ConsoleColor::DarkGray, "\"");
+    write(out_, ConsoleColor::DarkGray, "\"");
     out_.SetForegroundColor(ConsoleColor::Green);
     writeText(value);
-    write(ConsoleColor::DarkGray, "\"");
+    write(out_, ConsoleColor::DarkGray, "\"");
     out_.SetForegroundColor(ConsoleColor::White);
   }
   void Binary(Bytes value) {
@@ -139,71 +160,89 @@ class TextRenderer {
     out_.SetForegroundColor(ConsoleColor::White);
   }
   void Unknown(std::uint8_t /*code*/) {
-    write(ConsoleColor::DarkGray, "<unknown>");
+    write(out_, ConsoleColor::DarkGray, "<unknown>");
     out_.WriteLine();
     out_.SetForegroundColor(ConsoleColor::White);
   }
   // An opening bracket; an empty container closes on the same line.
   void OpenContainer(bool isMap, std::int32_t count) {
-    writeBracket(isMap ? '{' : '[');
-    if (count > 0) {
-      out_.WriteLine();
-      return;
-    }
-    writeBracket(isMap ? '}' : ']');
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      writeBracket(s, isMap ? '{' : '[');
+      if (count > 0) {
+        s.WriteLine();
+        return;
+      }
+      writeBracket(s, isMap ? '}' : ']');
+    });
   }
   void ElementSeparator() {
-    writeBracket(',');
-    out_.WriteLine();
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      writeBracket(s, ',');
+      s.WriteLine();
+    });
   }
   void ArrayElement(std::int32_t depth) { writeDepth(depth); }
   void MapKey(std::int32_t depth, Bytes key) {
     writeDepth(depth);
     out_.SetForegroundColor(ConsoleColor::Yellow);
     writeText(key);
-    write(ConsoleColor::DarkGray, ": ");
+    write(out_, ConsoleColor::DarkGray, ": ");
     out_.SetForegroundColor(ConsoleColor::White);
   }
   void CloseContainer(bool isMap, std::int32_t depth) {
     out_.WriteLine();
     writeDepth(depth);
-    writeBracket(isMap ? '}' : ']');
+    writeBracket(out_, isMap ? '}' : ']');
   }
   // A map cut short at a key it cannot read shows no closing bracket.
   void CutContainer(bool /*isMap*/) {}
 
  private:
-  void writeUpdateHeader(std::int64_t topicId, std::uint64_t timestamp) {
-    write(ConsoleColor::DarkCyan, "Packet");
-    write(ConsoleColor::DarkGray, " update '");
-    out_.SetForegroundColor(ConsoleColor::White);
-    out_.WriteInt64(topicId);
-    write(ConsoleColor::DarkGray, "' at ");
-    out_.SetForegroundColor(ConsoleColor::Cyan);
+  // Room for the longest header, and for the longest form with the few
+  // characters around it.
+  static constexpr std::size_t kHeaderRoom = 96;
+  static constexpr std::size_t kFormRoom = 64;
+
+  template <typename S>
+  static void writeUpdateHeader(S& s, std::int64_t topicId, std::uint64_t timestamp) {
+    write(s, ConsoleColor::DarkCyan, "Packet");
+    write(s, ConsoleColor::DarkGray, " update '");
+    s.SetForegroundColor(ConsoleColor::White);
+    s.WriteInt64(topicId);
+    write(s, ConsoleColor::DarkGray, "' at ");
+    s.SetForegroundColor(ConsoleColor::Cyan);
     // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
-    out_.WriteDuration(static_cast<std::int64_t>(timestamp));
-    write(ConsoleColor::DarkGray, ":");
-    out_.WriteLine();
+    s.WriteDuration(static_cast<std::int64_t>(timestamp));
+    write(s, ConsoleColor::DarkGray, ":");
+    s.WriteLine();
   }
-  void writeRttHeader(bool response) {
-    write(ConsoleColor::DarkYellow, "RTT");
+  template <typename S>
+  static void writeRttHeader(S& s, bool response) {
+    write(s, ConsoleColor::DarkYellow, "RTT");
     if (response) {
-      write(ConsoleColor::DarkMagenta, " response");
-      write(ConsoleColor::White, " to client ");
+      write(s, ConsoleColor::DarkMagenta, " response");
+      write(s, ConsoleColor::White, " to client ");
     } else {
-      write(ConsoleColor::DarkGray, " request");
-      write(ConsoleColor::White, " from client ");
+      write(s, ConsoleColor::DarkGray, " request");
+      write(s, ConsoleColor::White, " from client ");
     }
-    write(ConsoleColor::DarkGray, "@ ");
+    write(s, ConsoleColor::DarkGray, "@ ");
   }
-  void writeTopicSet(ConsoleColor valueColor) {
-    write(ConsoleColor::DarkGray, "Topic set to: ");
-    out_.SetForegroundColor(valueColor);
+  template <typename S>
+  static void writeTopicSet(S& s, ConsoleColor valueColor) {
+    write(s, ConsoleColor::DarkGray, "Topic set to: ");
+    s.SetForegroundColor(valueColor);
   }
-  void writeBracket(char bracket) {
-    out_.SetForegroundColor(ConsoleColor::DarkGray);
-    out_.Write(bracket);
-    out_.SetForegroundColor(ConsoleColor::White);
+  template <typename S>
+  static void writeBracket(S& s, char bracket) {
+    s.SetForegroundColor(ConsoleColor::DarkGray);
+    s.Write(bracket);
+    s.SetForegroundColor(ConsoleColor::White);
+  }
+  template <typename S>
+  static void write(S& s, ConsoleColor color, std::string_view text) {
+    s.SetForegroundColor(color);
+    s.Write(text);
   }
   void writeText(Bytes bytes) {
     if constexpr (requires { out_.WriteUtf8Data(std::string_view()); }) {
@@ -215,10 +254,6 @@ class TextRenderer {
     StringExtensions::Write(bytes, out_);
   }
   void writeDepth(std::int32_t count) { out_.WriteSpaces(count); }
-  void write(ConsoleColor color, std::string_view text) {
-    out_.SetForegroundColor(color);
-    out_.Write(text);
-  }
 
   Sink& out_;
   bool utf8_;

@@ -52,6 +52,9 @@ class BufferedSink {
     WriteLine();
   }
 
+  const char* LineEnd() const { return lineEnd_.data(); }
+  std::size_t LineEndLength() const { return lineEndLength_; }
+
   // Hands what is buffered to the device now, as before a wait for input.
   void Flush() { buffer_.Flush(); }
 

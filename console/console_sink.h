@@ -43,6 +43,11 @@ class ConsoleSink {
   void WriteHex(Bytes bytes) { console_.WriteHex(bytes); }
   void WriteSpaces(std::int32_t count) { console_.WriteSpaces(count); }
   void Finish() {}
+  // A Console takes every piece as it comes.
+  template <typename Write>
+  void Bounded(std::size_t /*maxLength*/, Write write) {
+    write(*this);
+  }
 
  private:
   Console& console_;

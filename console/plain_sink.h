@@ -4,6 +4,7 @@
 
 #include "console/buffered_sink.h"
 #include "console/console_color.h"
+#include "console/in_place_text.h"
 #include "console/output_buffer.h"
 
 namespace wirepeek {
@@ -32,6 +33,20 @@ class PlainSink final : public BufferedSink<PlainSink> {
   // Packet bytes read as UTF-8: well-formed sequences as they are, each
   // ill-formed one as U+FFFD.
   void WriteUtf8Data(std::string_view text);
+
+  // A piece of at most `maxLength` bytes, written by `write` into whatever
+  // sink it is handed: in place at one cursor when the buffer has room,
+  // through this sink when not. Colour costs nothing here either way.
+  template <typename Write>
+  [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
+    if (buffer_.HasRoom(maxLength)) {
+      InPlaceText text(buffer_.End(), LineEnd(), LineEndLength());
+      write(text);
+      buffer_.Commit(text.Cursor());
+      return;
+    }
+    write(*this);
+  }
 
   // Nothing is held back off a terminal.
   void Finish() {}

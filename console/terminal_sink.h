@@ -36,6 +36,13 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   // ill-formed sequence shows as U+FFFD.
   void WriteUtf8Data(std::string_view text);
 
+  // A piece of at most `maxLength` bytes: on a terminal its colours matter,
+  // so it goes through this sink, piece by piece.
+  template <typename Write>
+  void Bounded(std::size_t /*maxLength*/, Write write) {
+    write(*this);
+  }
+
   // Leaves the colour set last in force.
   void Finish() { BeforeText(); }
 

@@ -176,7 +176,7 @@ CivilDate CivilFromDays(std::int64_t days) {
   const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
   const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
   const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  const std::int64_t year = static_cast<std::int64_t>(yearOfEra + era * 400 + (month <= 2 ? 1U : 0U));
+  const std::uint32_t year = yearOfEra + era * 400 + (month <= 2 ? 1U : 0U);
   return {year, month, day};
 }
 
