@@ -49,18 +49,21 @@ class JsonRenderer {
   std::uint64_t ErrorLines() const { return errorLines_; }
 
   void BeginMessage(const MessageHead& head) {
-    beginObject();
-    out_.Write(!head.Rtt()          ? std::string_view("\"kind\":\"update\",\"topic\":")
-               : head.RttResponse() ? std::string_view("\"kind\":\"rtt response\",\"topic\":")
-                                    : std::string_view("\"kind\":\"rtt request\",\"topic\":"));
-    out_.WriteInt64(head.topicId);
-    out_.Write(",\"timestamp\":\"");
-    // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
-    const auto ticks = static_cast<std::int64_t>(head.timestamp);
-    out_.WriteDuration(ticks);
-    out_.Write("\",\"ticks\":");
-    out_.WriteInt64(ticks);
-    out_.Write(kCodeTexts[head.dataType].View());
+    // The head of the object is of bounded length: one cursor writes it.
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write(!head.Rtt()          ? std::string_view("\"kind\":\"update\",\"topic\":")
+              : head.RttResponse() ? std::string_view("\"kind\":\"rtt response\",\"topic\":")
+                                   : std::string_view("\"kind\":\"rtt request\",\"topic\":"));
+      s.WriteInt64(head.topicId);
+      s.Write(",\"timestamp\":\"");
+      // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
+      const auto ticks = static_cast<std::int64_t>(head.timestamp);
+      s.WriteDuration(ticks);
+      s.Write("\",\"ticks\":");
+      s.WriteInt64(ticks);
+      s.Write(kCodeTexts[head.dataType].View());
+    });
     inMessage_ = true;
   }
   void EndMessage(const MessageHead& /*head*/) { endMessage(); }
@@ -102,11 +105,16 @@ class JsonRenderer {
     } else if constexpr (std::is_same_v<Value, float>) {
       Float(value);
     } else {
-      Integer(value);
+      out_.Bounded(kFormRoom, [&](auto& s) {
+        beginValue(s);
+        s.WriteInt64(value);
+      });
     }
-    out_.Write(",\"date\":\"");
-    out_.WriteIsoUtcDateTime(instant);
-    out_.Write('"');
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(",\"date\":\"");
+      s.WriteIsoUtcDateTime(instant);
+      s.Write('"');
+    });
   }
 
   // The generic value printer's tokens.
@@ -177,6 +185,11 @@ class JsonRenderer {
   }
 
  private:
+  // Room for an object's head with its line number, and for a number or a
+  // date with the few characters around it.
+  static constexpr std::size_t kHeadRoom = 256;
+  static constexpr std::size_t kFormRoom = 96;
+
   struct PendingError {
     std::string message;
     std::int32_t offset;
@@ -227,12 +240,14 @@ class JsonRenderer {
     return texts;
   }();
 
-  void beginObject() {
-    out_.Write('{');
+  void beginObject() { beginObject(out_); }
+  template <typename S>
+  void beginObject(S& s) {
+    s.Write('{');
     if (line_) {
-      out_.Write("\"line\":");
-      out_.WriteInt64(static_cast<std::int64_t>(*line_));
-      out_.Write(',');
+      s.Write("\"line\":");
+      s.WriteInt64(static_cast<std::int64_t>(*line_));
+      s.Write(',');
     }
   }
   // The lists held back, the closing brace and the line end.
@@ -281,10 +296,12 @@ class JsonRenderer {
   }
 
   // Before a value: the message's "value" name, unless inside a container.
-  void beginValue() {
+  void beginValue() { beginValue(out_); }
+  template <typename S>
+  void beginValue(S& s) {
     slotOpen_ = false;
     if (closers_.empty() && !valueBegun_) {
-      out_.Write(",\"value\":");
+      s.Write(",\"value\":");
       valueBegun_ = true;
     }
   }

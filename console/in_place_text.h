@@ -36,6 +36,9 @@ class InPlaceText {
   void WriteUtcDateTime(TextForms::UtcInstant instant) {
     cursor_ = TextForms::FormatUtcDateTime(cursor_, instant);
   }
+  void WriteIsoUtcDateTime(TextForms::UtcInstant instant) {
+    cursor_ = TextForms::FormatIsoUtcDateTime(cursor_, instant);
+  }
 
   char* Cursor() const { return cursor_; }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "console/in_place_text.h"
 #include "console/json_text.h"
 #include "console/output_buffer.h"
 #include "console/text_forms.h"
@@ -24,6 +25,20 @@ class JsonSink {
   void Write(std::string_view json) { buffer_.Append(json); }
   void Write(char json) { buffer_.Append(json); }
   void WriteLine() { buffer_.Append('\n'); }
+  // A piece of at most `maxLength` bytes of JSON without strings or floats,
+  // written by `write` at one cursor when the buffer has room, through this
+  // sink when not.
+  template <typename Write>
+  [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
+    if (buffer_.HasRoom(maxLength)) {
+      InPlaceText text(buffer_.End(), "\n", 1);
+      write(text);
+      buffer_.Commit(text.Cursor());
+      return;
+    }
+    write(*this);
+  }
+
   // Hands what is buffered to the device now, as before a wait for input.
   void Flush() { buffer_.Flush(); }
 
