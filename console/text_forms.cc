@@ -26,6 +26,16 @@ char* TwoDigits(char* out, std::uint64_t value) {
   return out + 2;
 }
 
+// All eight digits of `value`, below 10^8, leading zeros too.
+void EightDigits(char* out, std::uint32_t value) {
+  const std::uint32_t high = value / 10'000;
+  const std::uint32_t low = value % 10'000;
+  TwoDigits(out, high / 100);
+  TwoDigits(out + 2, high % 100);
+  TwoDigits(out + 4, low / 100);
+  TwoDigits(out + 6, low % 100);
+}
+
 // The decimal digits of any `value`, two at a time from the last; `limit`
 // is the end of the caller's buffer.
 char* Unsigned(char* out, [[maybe_unused]] const char* limit, std::uint64_t value) {
@@ -45,15 +55,14 @@ char* Unsigned(char* out, [[maybe_unused]] const char* limit, std::uint64_t valu
   // arithmetic, whose divisions are cheaper.
   for (; value >= 100'000'000; value /= 100'000'000) {
     const auto eight = static_cast<std::uint32_t>(value % 100'000'000);
-    const std::uint32_t high = eight / 10'000;
-    const std::uint32_t low = eight % 10'000;
     p -= 8;
-    TwoDigits(p, high / 100);
-    TwoDigits(p + 2, high % 100);
-    TwoDigits(p + 4, low / 100);
-    TwoDigits(p + 6, low % 100);
+    EightDigits(p, eight);
   }
   auto small = static_cast<std::uint32_t>(value);
+  if (small >= 10'000'000) {
+    EightDigits(p - 8, small);
+    return end;
+  }
   for (; small >= 100; small /= 100) {
     p -= 2;
     TwoDigits(p, small % 100);
