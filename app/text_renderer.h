@@ -204,7 +204,7 @@ class TextRenderer {
   static constexpr std::size_t kFormRoom = 64;
 
   template <typename S>
-  static void writeUpdateHeader(S& s, std::int64_t topicId, std::uint64_t timestamp) {
+  [[gnu::always_inline]] static void writeUpdateHeader(S& s, std::int64_t topicId, std::uint64_t timestamp) {
     write(s, ConsoleColor::DarkCyan, "Packet");
     write(s, ConsoleColor::DarkGray, " update '");
     s.SetForegroundColor(ConsoleColor::White);
@@ -217,7 +217,7 @@ class TextRenderer {
     s.WriteLine();
   }
   template <typename S>
-  static void writeRttHeader(S& s, bool response) {
+  [[gnu::always_inline]] static void writeRttHeader(S& s, bool response) {
     write(s, ConsoleColor::DarkYellow, "RTT");
     if (response) {
       write(s, ConsoleColor::DarkMagenta, " response");
@@ -229,18 +229,18 @@ class TextRenderer {
     write(s, ConsoleColor::DarkGray, "@ ");
   }
   template <typename S>
-  static void writeTopicSet(S& s, ConsoleColor valueColor) {
+  [[gnu::always_inline]] static void writeTopicSet(S& s, ConsoleColor valueColor) {
     write(s, ConsoleColor::DarkGray, "Topic set to: ");
     s.SetForegroundColor(valueColor);
   }
   template <typename S>
-  static void writeBracket(S& s, char bracket) {
+  [[gnu::always_inline]] static void writeBracket(S& s, char bracket) {
     s.SetForegroundColor(ConsoleColor::DarkGray);
     s.Write(bracket);
     s.SetForegroundColor(ConsoleColor::White);
   }
   template <typename S>
-  static void write(S& s, ConsoleColor color, std::string_view text) {
+  [[gnu::always_inline]] static void write(S& s, ConsoleColor color, std::string_view text) {
     s.SetForegroundColor(color);
     s.Write(text);
   }

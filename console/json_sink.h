@@ -31,7 +31,7 @@ class JsonSink {
   template <typename Write>
   [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
     if (buffer_.HasRoom(maxLength)) {
-      InPlaceText text(buffer_.End(), "\n", 1);
+      InPlaceText<> text(buffer_.End(), "\n", 1);
       write(text);
       buffer_.Commit(text.Cursor());
       return;

@@ -40,7 +40,7 @@ class PlainSink final : public BufferedSink<PlainSink> {
   template <typename Write>
   [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
     if (buffer_.HasRoom(maxLength)) {
-      InPlaceText text(buffer_.End(), LineEnd(), LineEndLength());
+      InPlaceText<> text(buffer_.End(), LineEnd(), LineEndLength());
       write(text);
       buffer_.Commit(text.Cursor());
       return;

@@ -7,6 +7,7 @@
 
 #include "console/buffered_sink.h"
 #include "console/console_color.h"
+#include "console/in_place_text.h"
 #include "console/output_buffer.h"
 
 namespace wirepeek {
@@ -36,10 +37,20 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   // ill-formed sequence shows as U+FFFD.
   void WriteUtf8Data(std::string_view text);
 
-  // A piece of at most `maxLength` bytes: on a terminal its colours matter,
-  // so it goes through this sink, piece by piece.
+  // A piece of at most `maxLength` bytes of the program's own text, written
+  // by `write` at one cursor with its colour sequences when the buffer has
+  // room for it and the most sequences it can hold, through this sink when
+  // not.
   template <typename Write>
-  void Bounded(std::size_t /*maxLength*/, Write write) {
+  [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
+    if (buffer_.HasRoom(maxLength + kSequenceRoom)) {
+      InPlaceText<Colours> text(buffer_.End(), LineEnd(), LineEndLength(), Colours{color_, sent_});
+      write(text);
+      buffer_.Commit(text.Cursor());
+      color_ = text.GetColours().color;
+      sent_ = text.GetColours().sent;
+      return;
+    }
     write(*this);
   }
 
@@ -59,6 +70,23 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   // Every colour's sequence is five bytes, the reset's four; they are
   // stored eight at a time.
   static const std::array<std::array<char, 8>, 17> kColorSequences;
+  // Room for the colour sequences of a bounded piece: far more than any
+  // of the program's pieces changes colour.
+  static constexpr std::size_t kSequenceRoom = 16 * 8;
+
+  // The lazy colour of a piece written in place.
+  struct Colours {
+    std::uint8_t color;
+    std::uint8_t sent;
+
+    void Set(ConsoleColor to) { color = static_cast<std::uint8_t>(to); }
+    void BeforeText(char*& cursor) {
+      if (color == sent) return;
+      std::memcpy(cursor, kColorSequences[color].data(), 8);
+      cursor += color == kReset ? 4 : 5;
+      sent = color;
+    }
+  };
 
   void SendColor() {
     const std::array<char, 8>& sequence = kColorSequences[color_];
