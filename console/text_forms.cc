@@ -250,14 +250,18 @@ char* FormatDuration(char* out, std::int64_t ticks) {
     magnitude = 0 - magnitude;
   }
   const std::uint64_t seconds = magnitude / kTicksPerSecond;
-  const std::uint64_t days = seconds / 86400;
-  if (days != 0) {
+  // The rest fits 32 bits, whose divisions are cheaper: 2^64 ticks are
+  // about 21 million days.
+  const auto fraction = static_cast<std::uint32_t>(magnitude - seconds * kTicksPerSecond);
+  std::uint32_t ofDay;
+  if (seconds < 86400) {
+    ofDay = static_cast<std::uint32_t>(seconds);
+  } else {
+    const std::uint64_t days = seconds / 86400;
+    ofDay = static_cast<std::uint32_t>(seconds - days * 86400);
     out = Unsigned(out, limit, days);
     *out++ = '.';
   }
-  // The rest fits 32 bits, whose divisions are cheaper.
-  const auto fraction = static_cast<std::uint32_t>(magnitude - seconds * kTicksPerSecond);
-  const auto ofDay = static_cast<std::uint32_t>(seconds - days * 86400);
   out = TwoDigits(out, ofDay / 3600);
   *out++ = ':';
   out = TwoDigits(out, ofDay / 60 % 60);
