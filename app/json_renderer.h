@@ -119,16 +119,22 @@ class JsonRenderer {
 
   // The generic value printer's tokens.
   void Integer(std::int64_t value) {
-    beginValue();
-    out_.WriteInt64(value);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.WriteInt64(value);
+    });
   }
   void Nil() {
-    beginValue();
-    out_.Write("null");
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write("null");
+    });
   }
   void Boolean(bool value) {
-    beginValue();
-    out_.Write(value ? "true" : "false");
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write(value ? std::string_view("true") : std::string_view("false"));
+    });
   }
   void Float(float value) {
     beginValue();
@@ -298,7 +304,7 @@ class JsonRenderer {
   // Before a value: the message's "value" name, unless inside a container.
   void beginValue() { beginValue(out_); }
   template <typename S>
-  void beginValue(S& s) {
+  [[gnu::always_inline]] void beginValue(S& s) {
     slotOpen_ = false;
     if (closers_.empty() && !valueBegun_) {
       s.Write(",\"value\":");

@@ -22,7 +22,7 @@ class JsonSink {
 
   // JSON text that the caller has made valid: punctuation, names, and
   // strings known to need no escape.
-  void Write(std::string_view json) { buffer_.Append(json); }
+  [[gnu::always_inline]] void Write(std::string_view json) { buffer_.Append(json); }
   void Write(char json) { buffer_.Append(json); }
   void WriteLine() { buffer_.Append('\n'); }
   // A piece of at most `maxLength` bytes of JSON without strings or floats,
