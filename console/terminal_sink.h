@@ -72,7 +72,7 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   static const std::array<std::array<char, 8>, 17> kColorSequences;
   // Room for the colour sequences of a bounded piece: far more than any
   // of the program's pieces changes colour.
-  static constexpr std::size_t kSequenceRoom = 16 * 8;
+  static constexpr std::size_t kSequenceRoom = std::size_t{16} * 8;
 
   // The lazy colour of a piece written in place.
   struct Colours {
