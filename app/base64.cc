@@ -2,10 +2,7 @@
 
 #include <array>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#include <immintrin.h>
-#endif
+#include "app/base64_blocks.h"
 
 namespace wirepeek {
 
@@ -41,60 +38,6 @@ constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlaced = [] {
   return placed;
 }();
 
-#if defined(__x86_64__)
-// Whole blocks of 16 alphabet characters, 12 bytes each, in a few vector
-// steps; it stops before the first block holding anything else, and while
-// fewer than 16 bytes of room are left, for the 16-byte store. Returns the
-// characters it took.
-[[gnu::target("ssse3")]] std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t size, std::uint8_t* out,
-                                                  std::size_t room, std::size_t& written) {
-  // A character's high nibble picks its class, one bit; its low nibble the
-  // classes in which it is not in the alphabet. From 0x80 the class is
-  // never valid. The offset that turns it into its sextet follows the high
-  // nibble, but for '/', which shares it with '+'.
-  const __m128i invalidLows = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
-                                            0x1a, 0x1b, 0x1b, 0x1b, 0x1a);
-  const __m128i classes = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
-                                        0x10, 0x10, 0x10, 0x10, 0x10);
-  const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i nibble = _mm_set1_epi8(0x0f);
-  const __m128i slash = _mm_set1_epi8('/');
-  std::size_t taken = 0;
-  while (size - taken >= 16 && room - written >= 16) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + taken));
-    const __m128i high = _mm_and_si128(_mm_srli_epi32(c, 4), nibble);
-    const __m128i low = _mm_and_si128(c, nibble);
-    const __m128i invalid =
-        _mm_and_si128(_mm_shuffle_epi8(invalidLows, low), _mm_shuffle_epi8(classes, high));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(invalid, _mm_setzero_si128())) != 0xffff) break;
-    const __m128i roll = _mm_shuffle_epi8(offsets, _mm_add_epi8(high, _mm_cmpeq_epi8(c, slash)));
-    const __m128i sextets = _mm_add_epi8(c, roll);
-    // Pairs of sextets into 12 bits, pairs of those into 24, then each
-    // group's three bytes, most significant first, packed to the front.
-    const __m128i pairs = _mm_maddubs_epi16(sextets, _mm_set1_epi32(0x01400140));
-    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
-    const __m128i bytes =
-        _mm_shuffle_epi8(groups, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), bytes);
-    written += 12;
-    taken += 16;
-  }
-  return taken;
-}
-
-// Asked once, and only by a text long enough for a block.
-bool HasVectorDecoding() {
-  static const bool has = [] {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
-  }();
-  return has;
-}
-#endif
-
 }  // namespace
 
 Base64DecodeResult DecodeBase64(std::span<const std::uint8_t> input, std::span<std::uint8_t> destination) {
@@ -109,12 +52,8 @@ Base64DecodeResult DecodeBase64(std::span<const std::uint8_t> input, std::span<s
   while (next < input.size()) {
     // Whole groups of four alphabet characters, the usual case, in one step.
     if (characters == 0 && !closed) {
-#if defined(__x86_64__)
-      if (input.size() - next >= 16 && HasVectorDecoding()) {
-        next += DecodeBlocks(input.data() + next, input.size() - next, destination.data(), destination.size(),
-                             written);
-      }
-#endif
+      next += DecodeBase64Blocks(input.data() + next, input.size() - next, destination.data(),
+                                 destination.size(), written);
       for (; input.size() - next >= 4; next += 4) {
         const std::uint32_t whole = kPlaced[0][input[next]] | kPlaced[1][input[next + 1]] |
                                     kPlaced[2][input[next + 2]] | kPlaced[3][input[next + 3]];

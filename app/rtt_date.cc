@@ -20,17 +20,11 @@ ArgumentOutOfRangeException::ArgumentOutOfRangeException()
 
 std::int64_t MillisecondsFromFloat64(double microseconds) { return TruncateToInt64(microseconds / 1000.0); }
 
-std::int64_t MillisecondsFromInt64(std::int64_t microseconds) { return microseconds / 1000; }
-
 std::int64_t MillisecondsFromFloat32(float microseconds) {
   const float quotient = microseconds / 1000.0F;
   return TruncateToInt64(quotient);
 }
 
-TextForms::UtcInstant CheckRange(std::int64_t milliseconds) {
-  const std::optional<TextForms::UtcInstant> instant = TextForms::UtcInstant::From(milliseconds);
-  if (!instant) throw ArgumentOutOfRangeException();
-  return *instant;
-}
+void ThrowOutOfRange() { throw ArgumentOutOfRangeException(); }
 
 }  // namespace wirepeek::RttDate

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/exception.h"
 #include "console/text_forms.h"
@@ -20,11 +21,19 @@ class ArgumentOutOfRangeException : public Exception {
 // Division in double precision, truncated toward zero.
 std::int64_t MillisecondsFromFloat64(double microseconds);
 // Integer division, truncated toward zero.
-std::int64_t MillisecondsFromInt64(std::int64_t microseconds);
+inline std::int64_t MillisecondsFromInt64(std::int64_t microseconds) { return microseconds / 1000; }
 // Division in single precision, so the quotient is rounded to a float first.
 std::int64_t MillisecondsFromFloat32(float microseconds);
 
-// The instant, or ArgumentOutOfRangeException outside years 1 to 9999.
-TextForms::UtcInstant CheckRange(std::int64_t milliseconds);
+[[noreturn]] void ThrowOutOfRange();
+
+// The instant, or ArgumentOutOfRangeException outside years 1 to 9999;
+// inline, since every RTT message checks.
+[[gnu::always_inline]] inline TextForms::UtcInstant CheckRange(std::int64_t milliseconds) {
+  const std::optional<TextForms::UtcInstant> instant = TextForms::UtcInstant::From(milliseconds);
+  if (!instant) [[unlikely]]
+    ThrowOutOfRange();
+  return *instant;
+}
 
 }  // namespace wirepeek::RttDate

@@ -39,6 +39,17 @@ void EightDigits(char* out, std::uint32_t value) {
 // The decimal digits of any `value`, two at a time from the last; `limit`
 // is the end of the caller's buffer.
 char* Unsigned(char* out, [[maybe_unused]] const char* limit, std::uint64_t value) {
+  // Most topic ids and counts have one to three digits.
+  if (value < 1000) {
+    const auto small = static_cast<std::uint32_t>(value);
+    if (small < 10) {
+      *out = static_cast<char>('0' + small);
+      return out + 1;
+    }
+    if (small < 100) return TwoDigits(out, small);
+    *out = static_cast<char>('0' + small / 100);
+    return TwoDigits(out + 1, small % 100);
+  }
   static constexpr std::array<std::uint64_t, 20> kPowers = [] {
     std::array<std::uint64_t, 20> powers{};
     powers[0] = 1;
@@ -259,7 +270,11 @@ char* FormatDuration(char* out, std::int64_t ticks) {
   } else {
     const std::uint64_t days = seconds / 86400;
     ofDay = static_cast<std::uint32_t>(seconds - days * 86400);
-    out = Unsigned(out, limit, days);
+    if (days < 10) {
+      *out++ = static_cast<char>('0' + days);
+    } else {
+      out = Unsigned(out, limit, days);
+    }
     *out++ = '.';
   }
   out = TwoDigits(out, ofDay / 3600);
@@ -268,11 +283,11 @@ char* FormatDuration(char* out, std::int64_t ticks) {
   *out++ = ':';
   out = TwoDigits(out, ofDay % 60);
   if (fraction != 0) {
-    *out++ = '.';
-    out = TwoDigits(out, fraction / 100000);
-    out = TwoDigits(out, fraction / 1000 % 100);
-    out = TwoDigits(out, fraction / 10 % 100);
-    *out++ = static_cast<char>('0' + fraction % 10);
+    // Seven digits: all eight of the fraction, whose first is 0, with the
+    // point written over it.
+    EightDigits(out, fraction);
+    *out = '.';
+    out += 8;
   }
   return out;
 }

@@ -81,12 +81,13 @@ TEST(Base64LongInput, AgreesWithTheCharacterAtATimeDecoder) {
   EXPECT_GT(done, 1000);
 }
 
-// Every character at every place of texts long enough for whole blocks of
-// 16, so that each place of a block meets each byte value.
+// Every character at every place of a text long enough for two blocks of
+// 32, one of 16 and a scalar tail, so that each place of each kind of block
+// meets each byte value.
 TEST(Base64LongInput, AgreesOnEveryCharacterAtEveryPlaceOfLongRuns) {
   constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string base;
-  for (int i = 0; i < 52; ++i) base += kAlphabet[static_cast<std::size_t>(i * 37 + 5) % 64];
+  for (int i = 0; i < 100; ++i) base += kAlphabet[static_cast<std::size_t>(i * 37 + 5) % 64];
   for (std::size_t at = 0; at < base.size(); ++at) {
     for (int value = 0; value < 256; ++value) {
       std::string text = base;
