@@ -10,40 +10,40 @@ namespace {
 
 enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json };
 
-struct Spec {
+struct OptionName {
   Id id;
   char shortName;  // '\0' when there is none
   std::string_view longName;
   bool takesValue;
 };
 
-constexpr std::array kSpecs = {
-    Spec{Id::Help, 'h', "help", false},
-    Spec{Id::Version, 'V', "version", false},
-    Spec{Id::Input, 'i', "input", true},
-    Spec{Id::Lines, 'l', "lines", false},
-    Spec{Id::Hex, 'x', "hex", false},
-    Spec{Id::Raw, '\0', "raw", false},
-    Spec{Id::Color, '\0', "color", true},
-    Spec{Id::Color, '\0', "colour", true},
-    Spec{Id::Always, 'C', "", false},
-    Spec{Id::Never, 'M', "", false},
-    Spec{Id::ExitStatus, 'e', "exit-status", false},
-    Spec{Id::Utf8, '\0', "utf8", false},
-    Spec{Id::Lf, '\0', "lf", false},
-    Spec{Id::Json, '\0', "json", false},
+constexpr std::array kKnownOptions = {
+    OptionName{Id::Help, 'h', "help", false},
+    OptionName{Id::Version, 'V', "version", false},
+    OptionName{Id::Input, 'i', "input", true},
+    OptionName{Id::Lines, 'l', "lines", false},
+    OptionName{Id::Hex, 'x', "hex", false},
+    OptionName{Id::Raw, '\0', "raw", false},
+    OptionName{Id::Color, '\0', "color", true},
+    OptionName{Id::Color, '\0', "colour", true},
+    OptionName{Id::Always, 'C', "", false},
+    OptionName{Id::Never, 'M', "", false},
+    OptionName{Id::ExitStatus, 'e', "exit-status", false},
+    OptionName{Id::Utf8, '\0', "utf8", false},
+    OptionName{Id::Lf, '\0', "lf", false},
+    OptionName{Id::Json, '\0', "json", false},
 };
 
-const Spec* FindLong(std::string_view name) {
-  for (const Spec& spec : kSpecs) {
-    if (!spec.longName.empty() && spec.longName == name) return &spec;
+const OptionName* FindLong(std::string_view name) {
+  for (const OptionName& known : kKnownOptions) {
+    if (!known.longName.empty() && known.longName == name) return &known;
   }
   return nullptr;
 }
 
-const Spec* FindShort(char name) {
-  for (const Spec& spec : kSpecs) {
-    if (spec.shortName != '\0' && spec.shortName == name) return &spec;
+const OptionName* FindShort(char name) {
+  for (const OptionName& known : kKnownOptions) {
+    if (known.shortName != '\0' && known.shortName == name) return &known;
   }
   return nullptr;
 }
@@ -95,38 +95,38 @@ class Parser {
   std::optional<UsageError> Long(std::string_view arg, std::size_t& next) {
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(2, equals == std::string_view::npos ? equals : equals - 2);
-    const Spec* spec = FindLong(name);
-    if (spec == nullptr) return Error({"unrecognized option ", arg});
+    const OptionName* known = FindLong(name);
+    if (known == nullptr) return Error({"unrecognized option ", arg});
     const std::string_view spelled = arg.substr(0, 2 + name.size());
-    if (!spec->takesValue) {
+    if (!known->takesValue) {
       if (equals != std::string_view::npos) return Error({"option ", spelled, " doesn't allow an argument"});
-      return Apply(*spec, {}, spelled);
+      return Apply(*known, {}, spelled);
     }
-    if (equals != std::string_view::npos) return Apply(*spec, arg.substr(equals + 1), spelled);
+    if (equals != std::string_view::npos) return Apply(*known, arg.substr(equals + 1), spelled);
     if (next == args_.size()) return Error({"option ", spelled, " requires an argument"});
-    return Apply(*spec, args_[next++], spelled);
+    return Apply(*known, args_[next++], spelled);
   }
 
   // A bundle of short options; one that takes a value takes the rest of the
   // bundle, or else the next argument.
   std::optional<UsageError> Short(std::string_view arg, std::size_t& next) {
     for (std::size_t k = 1; k < arg.size(); ++k) {
-      const Spec* spec = FindShort(arg[k]);
-      if (spec == nullptr) return Error({"invalid option -- ", arg.substr(k, 1)});
-      if (!spec->takesValue) {
-        if (std::optional<UsageError> error = Apply(*spec, {}, arg.substr(k, 1))) return error;
+      const OptionName* known = FindShort(arg[k]);
+      if (known == nullptr) return Error({"invalid option -- ", arg.substr(k, 1)});
+      if (!known->takesValue) {
+        if (std::optional<UsageError> error = Apply(*known, {}, arg.substr(k, 1))) return error;
         if (options_.help || options_.version) return std::nullopt;
         continue;
       }
-      if (k + 1 < arg.size()) return Apply(*spec, arg.substr(k + 1), arg.substr(k, 1));
+      if (k + 1 < arg.size()) return Apply(*known, arg.substr(k + 1), arg.substr(k, 1));
       if (next == args_.size()) return Error({"option requires an argument -- ", arg.substr(k, 1)});
-      return Apply(*spec, args_[next++], arg.substr(k, 1));
+      return Apply(*known, args_[next++], arg.substr(k, 1));
     }
     return std::nullopt;
   }
 
-  std::optional<UsageError> Apply(const Spec& spec, std::string_view value, std::string_view spelled) {
-    switch (spec.id) {
+  std::optional<UsageError> Apply(const OptionName& known, std::string_view value, std::string_view spelled) {
+    switch (known.id) {
       case Id::Help:
         options_.help = true;
         break;
