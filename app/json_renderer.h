@@ -173,11 +173,13 @@ class JsonRenderer {
     fillSlot();
     commaPending_ = true;
   }
-  void ArrayElement(std::int32_t /*depth*/) {
+  void ArrayElement(std::int32_t /*depth*/, bool following) {
+    if (following) ElementSeparator();
     writePendingComma();
     slotOpen_ = true;
   }
-  void MapKey(std::int32_t /*depth*/, Bytes key) {
+  void MapKey(std::int32_t /*depth*/, Bytes key, bool following) {
+    if (following) ElementSeparator();
     writePendingComma();
     writeString(StringExtensions::AsCharacters(key));
     out_.Write(':');

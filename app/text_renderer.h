@@ -10,6 +10,8 @@
 #include "app/string_extensions.h"
 #include "base/bytes.h"
 #include "console/console_color.h"
+#include "console/in_place_text.h"
+#include "console/short_text.h"
 #include "console/text_forms.h"
 
 namespace wirepeek {
@@ -148,6 +150,17 @@ class TextRenderer {
     });
   }
   void String(Bytes value) {
+    const std::string_view text = StringExtensions::AsCharacters(value);
+    if (isShortAsIs(text)) {
+      out_.Bounded(kFormRoom, [&](auto& s) {
+        write(s, ConsoleColor::DarkGray, "\"");
+        s.SetForegroundColor(ConsoleColor::Green);
+        s.WriteData(text);
+        write(s, ConsoleColor::DarkGray, "\"");
+        s.SetForegroundColor(ConsoleColor::White);
+      });
+      return;
+    }
     write(out_, ConsoleColor::DarkGray, "\"");
     out_.SetForegroundColor(ConsoleColor::Green);
     writeText(value);
@@ -176,13 +189,36 @@ class TextRenderer {
     });
   }
   void ElementSeparator() {
-    out_.Bounded(kFormRoom, [&](auto& s) {
-      writeBracket(s, ',');
-      s.WriteLine();
-    });
+    out_.Bounded(kFormRoom, [&](auto& s) { writeSeparator(s); });
   }
-  void ArrayElement(std::int32_t depth) { writeDepth(depth); }
-  void MapKey(std::int32_t depth, Bytes key) {
+  // What goes before an element's value, after the separator from the
+  // element before when `following`. Shallow elements, and keys that the
+  // sink writes as they are, go in one piece.
+  void ArrayElement(std::int32_t depth, bool following) {
+    if (depth <= kMaxSpaces) {
+      out_.Bounded(kElementRoom, [&](auto& s) {
+        if (following) writeSeparator(s);
+        s.WriteSpaces(depth);
+      });
+      return;
+    }
+    if (following) ElementSeparator();
+    writeDepth(depth);
+  }
+  void MapKey(std::int32_t depth, Bytes key, bool following) {
+    const std::string_view text = StringExtensions::AsCharacters(key);
+    if (depth <= kMaxSpaces && isShortAsIs(text)) {
+      out_.Bounded(kElementRoom, [&](auto& s) {
+        if (following) writeSeparator(s);
+        s.WriteSpaces(depth);
+        s.SetForegroundColor(ConsoleColor::Yellow);
+        s.WriteData(text);
+        write(s, ConsoleColor::DarkGray, ": ");
+        s.SetForegroundColor(ConsoleColor::White);
+      });
+      return;
+    }
+    if (following) ElementSeparator();
     writeDepth(depth);
     out_.SetForegroundColor(ConsoleColor::Yellow);
     writeText(key);
@@ -190,6 +226,14 @@ class TextRenderer {
     out_.SetForegroundColor(ConsoleColor::White);
   }
   void CloseContainer(bool isMap, std::int32_t depth) {
+    if (depth <= kMaxSpaces) {
+      out_.Bounded(kElementRoom, [&](auto& s) {
+        s.WriteLine();
+        s.WriteSpaces(depth);
+        writeBracket(s, isMap ? '}' : ']');
+      });
+      return;
+    }
     out_.WriteLine();
     writeDepth(depth);
     writeBracket(out_, isMap ? '}' : ']');
@@ -202,6 +246,16 @@ class TextRenderer {
   // characters around it.
   static constexpr std::size_t kHeaderRoom = 96;
   static constexpr std::size_t kFormRoom = 64;
+  // The deepest indentation written in place, and room for it with a
+  // separator, a short key and the characters around it.
+  static constexpr std::int32_t kMaxSpaces = InPlaceText<>::kMaxSpaces;
+  static constexpr std::size_t kElementRoom = kMaxSpaces + kFormRoom;
+
+  // Whether `data` is short enough to go in a piece and the sink writes
+  // it as it is.
+  static bool isShortAsIs(std::string_view data) {
+    return data.size() <= ShortText::kMaxLength && Sink::WritesAsIs(ShortText(data));
+  }
 
   template <typename S>
   [[gnu::always_inline]] static void writeUpdateHeader(S& s, std::int64_t topicId, std::uint64_t timestamp) {
@@ -238,6 +292,11 @@ class TextRenderer {
     s.SetForegroundColor(ConsoleColor::DarkGray);
     s.Write(bracket);
     s.SetForegroundColor(ConsoleColor::White);
+  }
+  template <typename S>
+  [[gnu::always_inline]] static void writeSeparator(S& s) {
+    writeBracket(s, ',');
+    s.WriteLine();
   }
   template <typename S>
   [[gnu::always_inline]] static void write(S& s, ConsoleColor color, std::string_view text) {

@@ -23,26 +23,29 @@ class ValueWalk {
   explicit ValueWalk(Renderer& out) : out_(out) {}
 
   void writeValue(MessagePackReader& reader, std::int32_t depth) {
+    depth_ = depth;
     open_.clear();  // a failure may have left the last value's containers
     // Each open container has taken a byte at least, so this is all the
     // value can need: memory runs out here, before it prints, if at all.
     open_.reserve(static_cast<std::size_t>(reader.Remaining()));
     do {
       writeOpening(reader);
-    } while (nextElement(reader, depth));
+    } while (nextElement(reader));
   }
 
  private:
-  // A container whose elements are being walked; `next` counts those begun.
+  // A container whose elements are being walked; `next` counts those begun,
+  // and `level` is the depth of its brackets.
   struct OpenContainer {
     std::int32_t count;
     std::int32_t next;
+    std::int32_t level;
     bool isMap;
   };
 
   // A whole scalar, an empty container, or the opening of a non-empty one,
   // which it pushes.
-  void writeOpening(MessagePackReader& reader) {
+  [[gnu::always_inline]] void writeOpening(MessagePackReader& reader) {
     switch (reader.PeekType()) {
       case MessagePackType::Integer:
         out_.Integer(reader.ReadInt64());
@@ -84,7 +87,7 @@ class ValueWalk {
           return;
         }
         out_.OpenContainer(isMap, count);
-        if (count > 0) open_.push_back({count, 0, isMap});
+        if (count > 0) open_.push_back({count, 0, depth_ + static_cast<std::int32_t>(open_.size()), isMap});
         return;
       }
       default:  // Unknown and Extension tokens stay where they are.
@@ -95,42 +98,53 @@ class ValueWalk {
 
   // Moves on after a value: closes every container whose last element it
   // was, then begins the next element. False when the outermost value is done.
-  bool nextElement(MessagePackReader& reader, std::int32_t depth) {
+  bool nextElement(MessagePackReader& reader) {
     while (!open_.empty()) {
       SignalCheckpoint::Pass();
       OpenContainer& container = open_.back();
-      const std::int32_t level = depth + static_cast<std::int32_t>(open_.size()) - 1;
+      const std::int32_t level = container.level;
       if (container.next == container.count) {
         out_.CloseContainer(container.isMap, level);
         open_.pop_back();
         continue;
       }
-      if (container.next > 0) out_.ElementSeparator();
+      const bool following = container.next > 0;
       ++container.next;
-      if (beginElement(reader, container.isMap, level)) return true;
+      if (beginElement(reader, container.isMap, following, level)) return true;
       out_.CutContainer(container.isMap);
       open_.pop_back();  // a map ends, unclosed, at a key it cannot read
     }
     return false;
   }
 
-  // What precedes an element's value: for a map, its key. False when the
-  // key is nil, after reporting it.
-  bool beginElement(MessagePackReader& reader, bool isMap, std::int32_t level) {
+  // What precedes an element's value: the separator from the element
+  // before, when `following`, and for a map, its key. False when the key is
+  // nil, after reporting it.
+  bool beginElement(MessagePackReader& reader, bool isMap, bool following, std::int32_t level) {
     if (!isMap) {
-      out_.ArrayElement(level + 1);
+      out_.ArrayElement(level + 1, following);
       return true;
     }
     Bytes key;
-    if (!reader.TryReadStringSpan(key)) {
+    bool read = false;
+    try {
+      read = reader.TryReadStringSpan(key);
+    } catch (...) {
+      // A key that fails to read still follows its separator.
+      if (following) out_.ElementSeparator();
+      throw;
+    }
+    if (!read) {
+      if (following) out_.ElementSeparator();
       ParseError::reportUnexpected(reader, out_, " while reading key");
       return false;
     }
-    out_.MapKey(level + 1, key);
+    out_.MapKey(level + 1, key, following);
     return true;
   }
 
   Renderer& out_;
+  std::int32_t depth_ = 0;  // of the value being walked
   std::vector<OpenContainer> open_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "base/bytes.h"
 #include "console/console.h"
+#include "console/short_text.h"
 
 namespace wirepeek {
 
@@ -23,6 +24,8 @@ class ConsoleSink {
   void Write(std::string_view text) { console_.Write(text); }
   void Write(char character) { console_.Write(character); }
   void WriteData(std::string_view text) { console_.Write(text); }
+  // Pieces reach the Console as the same calls either way.
+  static bool WritesAsIs(ShortText /*data*/) { return true; }
   void WriteLine() {
     if (lf_) {
       console_.Write('\n');

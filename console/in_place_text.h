@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "console/console_color.h"
+#include "console/short_text.h"
 #include "console/text_forms.h"
 
 namespace wirepeek {
@@ -23,6 +25,8 @@ struct NoColours {
 template <typename Colours = NoColours>
 class InPlaceText {
  public:
+  static constexpr std::int32_t kMaxSpaces = 32;
+
   InPlaceText(char* cursor, const char* lineEnd, std::size_t lineEndLength, Colours colours = {})
       : cursor_(cursor), lineEnd_(lineEnd), lineEndLength_(lineEndLength), colours_(colours) {}
 
@@ -34,6 +38,22 @@ class InPlaceText {
     cursor_ += text.size();
   }
   void Write(char character) { Write(std::string_view(&character, 1)); }
+  // Packet bytes that the sink has found it writes as they are.
+  // REQUIRES: data.size() <= ShortText::kMaxLength.
+  [[gnu::always_inline]] void WriteData(std::string_view data) {
+    if (data.empty()) return;
+    colours_.BeforeText(cursor_);
+    ShortText(data).CopyTo(cursor_);
+    cursor_ += data.size();
+  }
+  // REQUIRES: count <= kMaxSpaces.
+  [[gnu::always_inline]] void WriteSpaces(std::int32_t count) {
+    assert(count <= kMaxSpaces);
+    if (count <= 0) return;
+    colours_.BeforeText(cursor_);
+    std::memcpy(cursor_, kSpaces.data(), kSpaces.size());
+    cursor_ += count;
+  }
   // A line end shows no colour, so it sends none.
   void WriteLine() {
     std::memcpy(cursor_, lineEnd_, 2);
@@ -53,6 +73,9 @@ class InPlaceText {
   const Colours& GetColours() const { return colours_; }
 
  private:
+  // Written whole, the count that is needed kept.
+  static constexpr std::string_view kSpaces = "                                ";
+
   template <typename FormatFunction, typename Value>
   [[gnu::always_inline]] void Format(FormatFunction format, Value value) {
     colours_.BeforeText(cursor_);

@@ -6,14 +6,17 @@
 namespace wirepeek {
 
 // Emptied first: a device may end the run from its write.
-void OutputBuffer::Flush() { device_.Write(data_, std::exchange(used_, 0)); }
+void OutputBuffer::Flush() {
+  const auto size = static_cast<std::size_t>(std::exchange(cursor_, data_) - data_);
+  device_.Write(data_, size);
+}
 
 void OutputBuffer::AppendSpilling(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (used_ == kCapacity) Flush();
-    const std::size_t chunk = std::min(bytes.size(), kCapacity - used_);
-    std::memcpy(data_ + used_, bytes.data(), chunk);
-    used_ += chunk;
+    if (cursor_ == limit_) Flush();
+    const std::size_t chunk = std::min(bytes.size(), static_cast<std::size_t>(limit_ - cursor_));
+    std::memcpy(cursor_, bytes.data(), chunk);
+    cursor_ += chunk;
     bytes.remove_prefix(chunk);
   }
 }

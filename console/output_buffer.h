@@ -21,31 +21,32 @@ class OutputBuffer {
   // small stack must still run the program.
   using Storage = std::array<char, kCapacity>;
 
-  OutputBuffer(OutputDevice& device, Storage& storage) : data_(storage.data()), device_(device) {}
+  OutputBuffer(OutputDevice& device, Storage& storage)
+      : data_(storage.data()), cursor_(data_), limit_(data_ + kCapacity), device_(device) {}
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   [[gnu::always_inline]] void Append(std::string_view bytes) {
-    if (bytes.size() <= kCapacity - used_) {
-      Copy(data_ + used_, bytes);
-      used_ += bytes.size();
+    if (HasRoom(bytes.size())) {
+      Copy(cursor_, bytes);
+      cursor_ += bytes.size();
       return;
     }
     AppendSpilling(bytes);
   }
   void Append(char byte) {
-    if (used_ == kCapacity) Flush();
-    data_[used_++] = byte;
+    if (cursor_ == limit_) Flush();
+    *cursor_++ = byte;
   }
 
   // Whether `size` bytes fit in place; a writer that has room writes from
   // End() and hands its end back to Commit.
-  bool HasRoom(std::size_t size) const { return size <= kCapacity - used_; }
-  char* End() { return data_ + used_; }
+  bool HasRoom(std::size_t size) const { return size <= static_cast<std::size_t>(limit_ - cursor_); }
+  char* End() { return cursor_; }
   // REQUIRES: `end` lies between End() and the end of the buffer.
-  void Commit(const char* end) {
-    assert(end >= data_ + used_ && end <= data_ + kCapacity);
-    used_ = static_cast<std::size_t>(end - data_);
+  void Commit(char* end) {
+    assert(end >= cursor_ && end <= limit_);
+    cursor_ = end;
   }
 
   // Hands what is buffered to the device.
@@ -71,8 +72,11 @@ class OutputBuffer {
   }
   [[gnu::noinline]] void AppendSpilling(std::string_view bytes);
 
+  // The buffer, its first free byte and its end: the cursor, not a count,
+  // is what every piece writes at.
   char* data_;
-  std::size_t used_ = 0;
+  char* cursor_;
+  char* limit_;
   OutputDevice& device_;
 };
 

@@ -6,6 +6,7 @@
 #include "console/console_color.h"
 #include "console/in_place_text.h"
 #include "console/output_buffer.h"
+#include "console/short_text.h"
 
 namespace wirepeek {
 
@@ -29,6 +30,10 @@ class PlainSink final : public BufferedSink<PlainSink> {
     }
     WriteEncoded(text);
   }
+
+  // Whether WriteData and WriteUtf8Data write these bytes as they are, so
+  // that a piece written in place may hold them.
+  static bool WritesAsIs(ShortText data) { return data.IsAscii(); }
 
   // Packet bytes read as UTF-8: well-formed sequences as they are, each
   // ill-formed one as U+FFFD.

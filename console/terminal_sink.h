@@ -9,6 +9,7 @@
 #include "console/console_color.h"
 #include "console/in_place_text.h"
 #include "console/output_buffer.h"
+#include "console/short_text.h"
 
 namespace wirepeek {
 
@@ -32,6 +33,10 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   // Runs of printable ASCII are copied whole; C0 controls other than TAB
   // and LF, and DEL, become control pictures, C1 controls U+FFFD.
   void WriteData(std::string_view text);
+
+  // Whether WriteData and WriteUtf8Data write these bytes as they are, so
+  // that a piece written in place may hold them.
+  static bool WritesAsIs(ShortText data) { return data.IsPrintable(); }
 
   // Packet bytes read as UTF-8, under the same rules for controls; an
   // ill-formed sequence shows as U+FFFD.

@@ -222,7 +222,7 @@ inline double MessagePackReader::ReadDouble() {
 }
 
 // A fixstr or a str 8 with all its bytes there.
-inline bool MessagePackReader::TryReadStringSpan(Bytes& span) {
+[[gnu::always_inline]] inline bool MessagePackReader::TryReadStringSpan(Bytes& span) {
   if (!AtEnd()) [[likely]] {
     const std::uint8_t* token = buffer_ + position_;
     std::int32_t header = 0;

@@ -68,4 +68,39 @@ inline TerminalText ParseTerminalOutput(std::string_view bytes) {
   return {Normalized(pieces), color};
 }
 
+// UTF-8 of a character 0 to 255.
+inline std::string Utf8(unsigned char character) {
+  if (character < 0x80) return std::string(1, static_cast<char>(character));
+  return {static_cast<char>(0xc0 | (character >> 6)), static_cast<char>(0x80 | (character & 0x3f))};
+}
+
+// What a terminal is sent for a character of text: controls it would act
+// on become visible.
+inline std::string ShownOnTerminal(unsigned char character) {
+  if (character == '\t' || character == '\n') return std::string(1, static_cast<char>(character));
+  if (character < 0x20) return {'\xe2', '\x90', static_cast<char>(0x80 + character)};  // U+2400 + c
+  if (character == 0x7f) return "\xe2\x90\xa1";                                        // U+2421
+  if (character >= 0x80 && character <= 0x9f) return "\xef\xbf\xbd";                   // U+FFFD
+  return Utf8(character);
+}
+
+inline std::string Encoded(std::string_view text, std::string (*encode)(unsigned char)) {
+  std::string bytes;
+  for (const char character : text) bytes += encode(static_cast<unsigned char>(character));
+  return bytes;
+}
+
+// What a writer that sent every call at once would show on a terminal.
+class UnbufferedTerminal final : public Console {
+ public:
+  void SetForegroundColor(ConsoleColor color) override { recorded_.SetForegroundColor(color); }
+  void Write(std::string_view text) override { recorded_.Write(Encoded(text, ShownOnTerminal)); }
+  void WriteLine() override { recorded_.Write("\r\n"); }
+
+  const RecordingConsole& Recorded() const { return recorded_; }
+
+ private:
+  RecordingConsole recorded_;
+};
+
 }  // namespace wirepeek::testing
