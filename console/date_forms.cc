@@ -31,50 +31,44 @@ struct UtcTime {
   return TwoDigits(out, year % 100);
 }
 
-// HH:mm:ss of a second of the day.
-[[gnu::always_inline]] inline char* TimeOfDay(char* out, std::uint32_t seconds) {
+// The digits of HH:mm:ss of a second of the day, over a template's.
+[[gnu::always_inline]] inline void TimeOfDay(char* out, std::uint32_t seconds) {
   const std::uint32_t hours = seconds / 3600;
   const std::uint32_t ofHour = seconds - hours * 3600;
   const std::uint32_t minutes = ofHour / 60;
-  out = TwoDigits(out, hours);
-  *out++ = ':';
-  out = TwoDigits(out, minutes);
-  *out++ = ':';
-  return TwoDigits(out, ofHour - minutes * 60);
+  TwoDigits(out, hours);
+  TwoDigits(out + 3, minutes);
+  TwoDigits(out + 6, ofHour - minutes * 60);
 }
 
 }  // namespace
 
+// Each form is written as its punctuation, copied whole in at most 32
+// bytes, the caller's room, and then its numbers over their places.
 char* FormatUtcDateTime(char* out, UtcInstant instant) {
+  static constexpr char kTemplate[32] = "00/00/0000 00:00:00 +00:00";
   const UtcTime time = SplitUtc(instant);
-  out = TwoDigits(out, time.date.month);
-  *out++ = '/';
-  out = TwoDigits(out, time.date.day);
-  *out++ = '/';
-  out = FourDigitYear(out, time.date.year);
-  *out++ = ' ';
-  out = TimeOfDay(out, time.millisecondOfDay / 1000);
-  // With its terminator, which the room holds: one eight-byte copy.
-  std::memcpy(out, " +00:00", 8);
-  return out + 7;
+  std::memcpy(out, kTemplate, sizeof kTemplate);
+  TwoDigits(out, time.date.month);
+  TwoDigits(out + 3, time.date.day);
+  FourDigitYear(out + 6, time.date.year);
+  TimeOfDay(out + 11, time.millisecondOfDay / 1000);
+  return out + 26;
 }
 
 char* FormatIsoUtcDateTime(char* out, UtcInstant instant) {
+  static constexpr char kTemplate[32] = "0000-00-00T00:00:00.000Z";
   const UtcTime time = SplitUtc(instant);
   const std::uint32_t seconds = time.millisecondOfDay / 1000;
   const std::uint32_t milliseconds = time.millisecondOfDay - seconds * 1000;
-  out = FourDigitYear(out, time.date.year);
-  *out++ = '-';
-  out = TwoDigits(out, time.date.month);
-  *out++ = '-';
-  out = TwoDigits(out, time.date.day);
-  *out++ = 'T';
-  out = TimeOfDay(out, seconds);
-  *out++ = '.';
-  out = TwoDigits(out, milliseconds / 10);
-  *out++ = static_cast<char>('0' + milliseconds % 10);
-  *out++ = 'Z';
-  return out;
+  std::memcpy(out, kTemplate, sizeof kTemplate);
+  FourDigitYear(out, time.date.year);
+  TwoDigits(out + 5, time.date.month);
+  TwoDigits(out + 8, time.date.day);
+  TimeOfDay(out + 11, seconds);
+  TwoDigits(out + 20, milliseconds / 10);
+  out[22] = static_cast<char>('0' + milliseconds % 10);
+  return out + 24;
 }
 
 }  // namespace wirepeek::TextForms

@@ -66,6 +66,37 @@ namespace {
   return TwoDigits(out + 1, small % 100);
 }
 
+// hh:mm:ss[.fffffff] of a second of the day and the ticks of its fraction.
+[[gnu::always_inline]] inline char* ClockTime(char* out, std::uint32_t ofDay, std::uint32_t fraction) {
+  out = TwoDigits(out, ofDay / 3600);
+  *out++ = ':';
+  out = TwoDigits(out, ofDay / 60 % 60);
+  *out++ = ':';
+  out = TwoDigits(out, ofDay % 60);
+  if (fraction != 0) {
+    // Seven digits: all eight of the fraction, whose first is 0, with the
+    // point written over it.
+    EightDigits(out, fraction);
+    *out = '.';
+    out += 8;
+  }
+  return out;
+}
+
+// d.hh:mm:ss[.fffffff] of `seconds` from a day on: out of line, so that a
+// count below a day makes no call and saves no registers.
+[[gnu::noinline]] char* DaysAndClockTime(char* out, const char* limit, std::uint64_t seconds,
+                                         std::uint32_t fraction) {
+  const std::uint64_t days = seconds / 86400;
+  if (days < 10) {
+    *out++ = static_cast<char>('0' + days);
+  } else {
+    out = LongUnsigned(out, limit, days);
+  }
+  *out++ = '.';
+  return ClockTime(out, static_cast<std::uint32_t>(seconds - days * 86400), fraction);
+}
+
 }  // namespace
 
 char* FormatInt64(char* out, std::int64_t value) {
@@ -92,32 +123,8 @@ char* FormatDuration(char* out, std::int64_t ticks) {
   // The rest fits 32 bits, whose divisions are cheaper: 2^64 ticks are
   // about 21 million days.
   const auto fraction = static_cast<std::uint32_t>(magnitude - seconds * kTicksPerSecond);
-  std::uint32_t ofDay;
-  if (seconds < 86400) {
-    ofDay = static_cast<std::uint32_t>(seconds);
-  } else {
-    const std::uint64_t days = seconds / 86400;
-    ofDay = static_cast<std::uint32_t>(seconds - days * 86400);
-    if (days < 10) {
-      *out++ = static_cast<char>('0' + days);
-    } else {
-      out = LongUnsigned(out, limit, days);
-    }
-    *out++ = '.';
-  }
-  out = TwoDigits(out, ofDay / 3600);
-  *out++ = ':';
-  out = TwoDigits(out, ofDay / 60 % 60);
-  *out++ = ':';
-  out = TwoDigits(out, ofDay % 60);
-  if (fraction != 0) {
-    // Seven digits: all eight of the fraction, whose first is 0, with the
-    // point written over it.
-    EightDigits(out, fraction);
-    *out = '.';
-    out += 8;
-  }
-  return out;
+  if (seconds >= 86400) return DaysAndClockTime(out, limit, seconds, fraction);
+  return ClockTime(out, static_cast<std::uint32_t>(seconds), fraction);
 }
 
 char* FormatHex(char* out, Bytes bytes) {
