@@ -67,6 +67,10 @@ constexpr auto kFieldScales = [] {
   NineDigits(out + 8, static_cast<std::uint32_t>(value - high * 1'000'000'000));
 }
 
+// Eight bytes of a form's start and of zeros, copied at once.
+constexpr std::array<char, 8> kEightZeros = {'0', '0', '0', '0', '0', '0', '0', '0'};
+constexpr std::array<char, 8> kZeroPoint = {'0', '.', '0', '0', '0', '0', '0', '0'};
+
 // Moves the kSize bytes at `from` one place on, at once.
 template <std::size_t kSize>
 [[gnu::always_inline]] inline void MoveRight(char* from) {
@@ -105,7 +109,7 @@ template <typename Float, int kWidth>
     // A narrow field of a wide format: the zeros up to its widest integer.
     if constexpr (kPlain > kWidth) {
       static_assert(kPlain - kWidth == 8);
-      std::memcpy(out + kWidth, "00000000", 8);
+      std::memcpy(out + kWidth, kEightZeros.data(), 8);
     }
     FieldDigits(out, field);
     return out + s;
@@ -113,7 +117,7 @@ template <typename Float, int kWidth>
   if (s > 0) {
     // The digits after the point move one place on. Zeros first, so that
     // the fixed-size move reads only written bytes.
-    std::memcpy(out + kWidth - 1, "00000000", 8);
+    std::memcpy(out + kWidth - 1, kEightZeros.data(), 8);
     FieldDigits(out, field);
     if (kWidth == 9 || n - s <= 8) {
       MoveRight<8>(out + s);
@@ -124,7 +128,7 @@ template <typename Float, int kWidth>
     return out + n + 1;
   }
   // 0.[000]d1..dn
-  std::memcpy(out, "0.000000", 8);
+  std::memcpy(out, kZeroPoint.data(), 8);
   FieldDigits(out + 2 - s, field);
   return out + 2 - s + n;
 }

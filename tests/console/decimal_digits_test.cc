@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,12 +19,12 @@ class Odometer {
   }
   const char* Digits() const { return digits_.data(); }
   void Step() {
-    for (auto digit = digits_.rbegin(); digit != digits_.rend(); ++digit) {
-      if (*digit != '9') {
-        ++*digit;
+    for (std::size_t place = digits_.size(); place-- > 0;) {
+      if (digits_[place] != '9') {
+        ++digits_[place];
         return;
       }
-      *digit = '0';
+      digits_[place] = '0';
     }
   }
 
