@@ -9,7 +9,8 @@
 
 // The culture-neutral text of every value the program prints. Each Format
 // function writes into `out`, which has room for kMaxLength characters, and
-// returns the end of what it wrote.
+// returns the end of its text; it may write anywhere in that room, past the
+// end too, so that its copies can be of a fixed size.
 namespace wirepeek::TextForms {
 
 inline constexpr std::size_t kMaxLength = 32;
