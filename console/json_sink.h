@@ -64,12 +64,7 @@ class JsonSink {
   }
   // A quoted string of any bytes; true when an ill-formed UTF-8 sequence
   // had to be replaced.
-  bool WriteString(std::string_view bytes) {
-    buffer_.Append('"');
-    const bool replaced = JsonText::AppendEscaped(bytes, buffer_);
-    buffer_.Append('"');
-    return replaced;
-  }
+  bool WriteString(std::string_view bytes) { return JsonText::AppendString(bytes, buffer_); }
 
  private:
   template <typename FormatFunction, typename Float>
