@@ -1,0 +1,144 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "console/text_forms.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The decimal text of a 64-bit integer, the same as TextForms::FormatInt64,
+// inline and without a table: up to eight digits in one word, sixteen in
+// one SSE2 register, each split by multiplications that work on all the
+// lanes at once.
+namespace wirepeek::IntegerText {
+
+// The most bytes that Write touches: it may store past the end it returns.
+inline constexpr std::size_t kRoom = 24;
+
+namespace detail {
+
+inline constexpr std::uint64_t kEight = 100'000'000;
+
+// The eight digits of `value`, below 10^8, leading zeros too, as ASCII in
+// a word whose lowest byte is the first digit.
+constexpr std::uint64_t EightDigits(std::uint32_t value) {
+  const std::uint64_t high = value / 10'000;
+  const std::uint64_t low = value % 10'000;
+  // Two four-digit halves in 32-bit lanes, then four pairs in 16-bit
+  // lanes, then eight digits in bytes; each quotient by multiplication.
+  const std::uint64_t fours = high | low << 32;
+  const std::uint64_t hundreds = (fours * 10'486 >> 20) & 0x0000007f'0000007f;
+  const std::uint64_t pairs = (fours - 100 * hundreds) << 16 | hundreds;
+  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000f000f'000f000f;
+  return ((pairs - 10 * tens) << 8 | tens) + 0x30303030'30303030;
+}
+
+// The digits of a word from EightDigits without their leading zeros, at
+// least one; stores all eight bytes.
+inline char* Leading(char* out, std::uint64_t digits) {
+  constexpr std::uint64_t kZeros = 0x30303030'30303030;
+  const auto zeros = static_cast<unsigned>(std::countr_zero((digits - kZeros) | std::uint64_t{1} << 56)) / 8;
+  const std::uint64_t shifted = digits >> (8 * zeros);
+  std::memcpy(out, &shifted, 8);
+  return out + 8 - zeros;
+}
+
+#if defined(__SSE2__)
+// The sixteen digits of `value`, below 10^16, leading zeros too, as ASCII
+// in byte order.
+inline __m128i SixteenDigits(std::uint64_t value) {
+  // The two eight-digit halves in 64-bit lanes, each split in four-digit
+  // quarters A B and C D: a quotient by 10^4 is a multiplication and a shift.
+  const __m128i halves =
+      _mm_set_epi64x(static_cast<long long>(value % kEight), static_cast<long long>(value / kEight));
+  const __m128i fronts =
+      _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
+  const __m128i backs = _mm_sub_epi64(halves, _mm_mul_epu32(fronts, _mm_set1_epi32(10'000)));
+  // Quadrupled, so that each quotient below keeps its precision in 16 bits.
+  const __m128i quarters = _mm_slli_epi16(_mm_or_si128(fronts, _mm_slli_epi64(backs, 16)), 2);
+  const __m128i ab =
+      _mm_unpacklo_epi32(_mm_unpacklo_epi16(quarters, quarters), _mm_unpacklo_epi16(quarters, quarters));
+  const __m128i cd =
+      _mm_unpacklo_epi32(_mm_unpackhi_epi16(quarters, quarters), _mm_unpackhi_epi16(quarters, quarters));
+  // Each quarter q in four lanes becomes q / 1000, q / 100, q / 10 and q,
+  // by a high multiplication and a shift that is another one.
+  const __m128i divisors = _mm_set_epi16(-32768, 13108, 5243, 8389, -32768, 13108, 5243, 8389);
+  const __m128i shifts = _mm_set_epi16(-32768, 8192, 2048, 128, -32768, 8192, 2048, 128);
+  const auto digits = [&](__m128i four) {
+    const __m128i quotients = _mm_mulhi_epu16(_mm_mulhi_epu16(four, divisors), shifts);
+    // Less ten times the quotient before it: one digit a lane.
+    return _mm_sub_epi16(quotients, _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16));
+  };
+  return _mm_add_epi8(_mm_packus_epi16(digits(ab), digits(cd)), _mm_set1_epi8('0'));
+}
+
+// Sixteen digits from SixteenDigits, without their leading zeros when
+// `trim`: at least one stays. Stores all sixteen bytes.
+inline char* Sixteen(char* out, __m128i digits, bool trim) {
+  if (!trim) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
+    return out + 16;
+  }
+  const auto nonZero = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_set1_epi8('0'))));
+  const auto zeros = static_cast<std::size_t>(std::countr_zero(nonZero | 0x8000U));
+  alignas(16) char text[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(text), digits);
+  _mm_store_si128(reinterpret_cast<__m128i*>(text + 16), _mm_setzero_si128());
+  std::memcpy(out, text + zeros, 16);
+  return out + 16 - zeros;
+}
+#endif
+
+}  // namespace detail
+
+// REQUIRES: `out` has room for kRoom bytes.
+inline char* Write(char* out, std::int64_t value) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return TextForms::FormatInt64(out, value);
+  } else {
+    using detail::EightDigits;
+    using detail::kEight;
+    using detail::Leading;
+    // Through unsigned arithmetic, so that the smallest value has a magnitude.
+    auto magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+      *out++ = '-';
+      magnitude = 0 - magnitude;
+    }
+    // Most topic ids and small counts have one or two digits.
+    if (magnitude < 100) {
+      const auto small = static_cast<unsigned>(magnitude);
+      out[0] = static_cast<char>('0' + small / 10);
+      out[1] = static_cast<char>('0' + small % 10);
+      const std::size_t skip = small < 10 ? 1 : 0;
+      out[0] = out[skip];
+      return out + 2 - skip;
+    }
+    if (magnitude < kEight) return Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude)));
+#if defined(__SSE2__)
+    if (magnitude < kEight * kEight) return detail::Sixteen(out, detail::SixteenDigits(magnitude), true);
+    out = Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude / (kEight * kEight))));
+    return detail::Sixteen(out, detail::SixteenDigits(magnitude % (kEight * kEight)), false);
+#else
+    const auto whole = [](char* at, std::uint64_t digits) {
+      std::memcpy(at, &digits, 8);
+      return at + 8;
+    };
+    if (magnitude < kEight * kEight) {
+      out = Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude / kEight)));
+      return whole(out, EightDigits(static_cast<std::uint32_t>(magnitude % kEight)));
+    }
+    const std::uint64_t rest = magnitude % (kEight * kEight);
+    out = Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude / (kEight * kEight))));
+    out = whole(out, EightDigits(static_cast<std::uint32_t>(rest / kEight)));
+    return whole(out, EightDigits(static_cast<std::uint32_t>(rest % kEight)));
+#endif
+  }
+}
+
+}  // namespace wirepeek::IntegerText
