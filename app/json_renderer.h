@@ -40,8 +40,10 @@ class JsonRenderer {
     ++errorLines_;
     constexpr std::string_view kPrefix = "Error: ";
     if (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
-    beginObject();
-    out_.Write("\"kind\":\"error\",\"message\":");
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
     writeString(line);
     endObject();
   }
@@ -52,9 +54,8 @@ class JsonRenderer {
     // The head of the object is of bounded length: one cursor writes it.
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
-      s.Write(!head.Rtt()          ? std::string_view("\"kind\":\"update\",\"topic\":")
-              : head.RttResponse() ? std::string_view("\"kind\":\"rtt response\",\"topic\":")
-                                   : std::string_view("\"kind\":\"rtt request\",\"topic\":"));
+      const PaddedText& kind = kKindTexts[!head.Rtt() ? 0 : head.RttResponse() ? 1 : 2];
+      s.WritePrefix(kind.text, kind.length);
       s.WriteInt64(head.topicId);
       s.Write(",\"timestamp\":\"");
       // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
@@ -62,7 +63,8 @@ class JsonRenderer {
       s.WriteDuration(ticks);
       s.Write("\",\"ticks\":");
       s.WriteInt64(ticks);
-      s.Write(kCodeTexts[head.dataType].View());
+      const CodeText& code = kCodeTexts[head.dataType];
+      s.WritePrefix(code.text, code.length);
     });
     inMessage_ = true;
   }
@@ -80,19 +82,25 @@ class JsonRenderer {
       errors_.push_back({std::string(message), offset});
       return;
     }
-    beginObject();
-    out_.Write("\"kind\":\"error\",\"message\":");
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
     writeString(message);
-    out_.Write(",\"offset\":");
-    out_.WriteInt64(offset);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(",\"offset\":");
+      s.WriteInt64(offset);
+    });
     endObject();
   }
 
   // An update's typed value.
   void TypedBoolean(bool value) { Boolean(value); }
   void TypedFloat64(double value) {
-    beginValue();
-    out_.WriteDouble(value);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.WriteDouble(value);
+    });
   }
   void TypedInt64(std::int64_t value) { Integer(value); }
   void TypedFloat32(float value) { Float(value); }
@@ -100,17 +108,15 @@ class JsonRenderer {
   // An RTT message's time: the value as it came, and its date.
   template <typename Value>
   void RttDate(Value value, TextForms::UtcInstant instant) {
-    if constexpr (std::is_same_v<Value, double>) {
-      TypedFloat64(value);
-    } else if constexpr (std::is_same_v<Value, float>) {
-      Float(value);
-    } else {
-      out_.Bounded(kFormRoom, [&](auto& s) {
-        beginValue(s);
-        s.WriteInt64(value);
-      });
-    }
     out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      if constexpr (std::is_same_v<Value, double>) {
+        s.WriteDouble(value);
+      } else if constexpr (std::is_same_v<Value, float>) {
+        s.WriteSingle(value);
+      } else {
+        s.WriteInt64(value);
+      }
       s.Write(",\"date\":\"");
       s.WriteIsoUtcDateTime(instant);
       s.Write('"');
@@ -137,8 +143,10 @@ class JsonRenderer {
     });
   }
   void Float(float value) {
-    beginValue();
-    out_.WriteSingle(value);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.WriteSingle(value);
+    });
   }
   void String(Bytes value) {
     beginValue();
@@ -152,21 +160,22 @@ class JsonRenderer {
   }
   // A token the walk does not read, named by its format code.
   void Unknown(std::uint8_t code) {
-    beginValue();
-    out_.Write("{\"unknown\":");
-    out_.WriteInt64(code);
-    out_.Write(",\"format\":\"");
-    out_.Write(MessagePackCode::NameByCode[code]);
-    out_.Write("\"}");
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write("{\"unknown\":");
+      s.WriteInt64(code);
+      s.Write(",\"format\":\"");
+      s.Write(MessagePackCode::NameByCode[code]);
+      s.Write("\"}");
+    });
   }
   void OpenContainer(bool isMap, std::int32_t count) {
-    beginValue();
-    out_.Write(isMap ? '{' : '[');
-    if (count == 0) {
-      out_.Write(isMap ? '}' : ']');
-      return;
-    }
-    closers_.push_back(isMap ? '}' : ']');
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write(isMap ? '{' : '[');
+      if (count == 0) s.Write(isMap ? '}' : ']');
+    });
+    if (count > 0) closers_.push_back(isMap ? '}' : ']');
   }
   // The comma waits for the next element: a map cut at its key has none.
   void ElementSeparator() {
@@ -219,13 +228,28 @@ class JsonRenderer {
     return code < kNames.size() ? kNames[code] : std::string_view();
   }
 
-  // ,"code":N and ,"type":"name" of each data type code, made once.
-  struct CodeText {
-    std::array<char, 40> text;
+  // A text of up to `kSize` bytes in a block of that size, so that it is
+  // copied in fixed-size moves.
+  template <std::size_t kSize>
+  struct Padded {
+    std::array<char, kSize> text;
     std::size_t length;
-
-    constexpr std::string_view View() const { return {text.data(), length}; }
   };
+  using PaddedText = Padded<32>;
+  static constexpr PaddedText Pad(std::string_view text) {
+    PaddedText padded{};
+    for (const char c : text) padded.text[padded.length++] = c;
+    return padded;
+  }
+  // The object's kind, by update, RTT response and RTT request, up to its topic.
+  static constexpr std::array<PaddedText, 3> kKindTexts = {
+      Pad("\"kind\":\"update\",\"topic\":"),
+      Pad("\"kind\":\"rtt response\",\"topic\":"),
+      Pad("\"kind\":\"rtt request\",\"topic\":"),
+  };
+
+  // ,"code":N and ,"type":"name" of each data type code, made once.
+  using CodeText = Padded<40>;
   static constexpr std::array<CodeText, 256> kCodeTexts = [] {
     std::array<CodeText, 256> texts{};
     for (std::size_t code = 0; code < texts.size(); ++code) {
@@ -246,7 +270,6 @@ class JsonRenderer {
     return texts;
   }();
 
-  void beginObject() { beginObject(out_); }
   template <typename S>
   void beginObject(S& s) {
     s.Write('{');
@@ -258,14 +281,21 @@ class JsonRenderer {
   }
   // The lists held back, the closing brace and the line end.
   void endObject() {
+    if (!errors_.empty() || !replacedEnds_.empty()) [[unlikely]]
+      writeHeldBack();
+    out_.Bounded(kFormRoom, [](auto& s) { s.Write("}\n"); });
+  }
+  [[gnu::noinline]] void writeHeldBack() {
     if (!errors_.empty()) {
       out_.Write(",\"errors\":[");
       for (std::size_t i = 0; i < errors_.size(); ++i) {
         out_.Write(i == 0 ? "{\"message\":" : ",{\"message\":");
         writeString(errors_[i].message);
-        out_.Write(",\"offset\":");
-        out_.WriteInt64(errors_[i].offset);
-        out_.Write('}');
+        out_.Bounded(kFormRoom, [&](auto& s) {
+          s.Write(",\"offset\":");
+          s.WriteInt64(errors_[i].offset);
+          s.Write('}');
+        });
       }
       out_.Write(']');
       errors_.clear();
@@ -284,8 +314,6 @@ class JsonRenderer {
       replaced_.clear();
       replacedEnds_.clear();
     }
-    out_.Write('}');
-    out_.WriteLine();
   }
   // Closes whatever a fatal error left open, then the message.
   void endMessage() {
