@@ -94,22 +94,40 @@ class JsonRenderer {
     endObject();
   }
 
-  // An update's typed value.
-  void TypedBoolean(bool value) { Boolean(value); }
+  // An update's typed value, the message's only one.
+  void TypedBoolean(bool value) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(kValueName);
+      s.Write(value ? std::string_view("true") : std::string_view("false"));
+    });
+  }
   void TypedFloat64(double value) {
     out_.Bounded(kFormRoom, [&](auto& s) {
-      beginValue(s);
+      s.Write(kValueName);
       s.WriteDouble(value);
     });
   }
-  void TypedInt64(std::int64_t value) { Integer(value); }
-  void TypedFloat32(float value) { Float(value); }
-  void TypedString(Bytes value) { String(value); }
+  void TypedInt64(std::int64_t value) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(kValueName);
+      s.WriteInt64(value);
+    });
+  }
+  void TypedFloat32(float value) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(kValueName);
+      s.WriteSingle(value);
+    });
+  }
+  void TypedString(Bytes value) {
+    out_.Write(kValueName);
+    writeString(StringExtensions::AsCharacters(value));
+  }
   // An RTT message's time: the value as it came, and its date.
   template <typename Value>
   void RttDate(Value value, TextForms::UtcInstant instant) {
     out_.Bounded(kFormRoom, [&](auto& s) {
-      beginValue(s);
+      s.Write(kValueName);
       if constexpr (std::is_same_v<Value, double>) {
         s.WriteDouble(value);
       } else if constexpr (std::is_same_v<Value, float>) {
@@ -204,6 +222,7 @@ class JsonRenderer {
   // date with the few characters around it.
   static constexpr std::size_t kHeadRoom = 256;
   static constexpr std::size_t kFormRoom = 96;
+  static constexpr std::string_view kValueName = ",\"value\":";
 
   struct PendingError {
     std::string message;
@@ -335,7 +354,7 @@ class JsonRenderer {
   [[gnu::always_inline]] void beginValue(S& s) {
     slotOpen_ = false;
     if (closers_.empty() && !valueBegun_) {
-      s.Write(",\"value\":");
+      s.Write(kValueName);
       valueBegun_ = true;
     }
   }

@@ -52,29 +52,22 @@ inline char* Leading(char* out, std::uint64_t digits) {
 // The sixteen digits of `value`, below 10^16, leading zeros too, as ASCII
 // in byte order.
 inline __m128i SixteenDigits(std::uint64_t value) {
-  // The two eight-digit halves in 64-bit lanes, each split in four-digit
-  // quarters A B and C D: a quotient by 10^4 is a multiplication and a shift.
+  // Two eight-digit halves in 64-bit lanes, split in four four-digit
+  // quarters in 32-bit lanes (a quotient by 10^4 is a multiplication and a
+  // shift), those in eight pairs in 16-bit lanes, and those in digits.
   const __m128i halves =
       _mm_set_epi64x(static_cast<long long>(value % kEight), static_cast<long long>(value / kEight));
-  const __m128i fronts =
-      _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
+  const __m128i fronts = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
   const __m128i backs = _mm_sub_epi64(halves, _mm_mul_epu32(fronts, _mm_set1_epi32(10'000)));
-  // Quadrupled, so that each quotient below keeps its precision in 16 bits.
-  const __m128i quarters = _mm_slli_epi16(_mm_or_si128(fronts, _mm_slli_epi64(backs, 16)), 2);
-  const __m128i ab =
-      _mm_unpacklo_epi32(_mm_unpacklo_epi16(quarters, quarters), _mm_unpacklo_epi16(quarters, quarters));
-  const __m128i cd =
-      _mm_unpacklo_epi32(_mm_unpackhi_epi16(quarters, quarters), _mm_unpackhi_epi16(quarters, quarters));
-  // Each quarter q in four lanes becomes q / 1000, q / 100, q / 10 and q,
-  // by a high multiplication and a shift that is another one.
-  const __m128i divisors = _mm_set_epi16(-32768, 13108, 5243, 8389, -32768, 13108, 5243, 8389);
-  const __m128i shifts = _mm_set_epi16(-32768, 8192, 2048, 128, -32768, 8192, 2048, 128);
-  const auto digits = [&](__m128i four) {
-    const __m128i quotients = _mm_mulhi_epu16(_mm_mulhi_epu16(four, divisors), shifts);
-    // Less ten times the quotient before it: one digit a lane.
-    return _mm_sub_epi16(quotients, _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16));
-  };
-  return _mm_add_epi8(_mm_packus_epi16(digits(ab), digits(cd)), _mm_set1_epi8('0'));
+  const __m128i quarters = _mm_or_si128(fronts, _mm_slli_epi64(backs, 32));
+  // q / 100 as (q * 5243) >> 19, exact below 43,699.
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(quarters, _mm_set1_epi16(5243)), 3);
+  const __m128i rests = _mm_sub_epi16(quarters, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+  const __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(rests, 16));
+  // p / 10 as (p * 6554) >> 16, exact below 16,389.
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  return _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
 }
 
 // Sixteen digits from SixteenDigits, without their leading zeros when
