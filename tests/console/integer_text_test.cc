@@ -19,11 +19,12 @@ TEST(IntegerText, WritesTheIntegerFormWithinItsRoom) {
   std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
                                       std::numeric_limits<std::int64_t>::min() + 1,
                                       std::numeric_limits<std::int64_t>::max()};
-  for (std::int64_t power = 1; power <= 1'000'000'000'000'000'000; power *= 10) {
+  for (std::int64_t power = 1;; power *= 10) {
     for (const std::int64_t value : {power - 1, power, power + 1}) {
       values.push_back(value);
       values.push_back(-value);
     }
+    if (power > std::numeric_limits<std::int64_t>::max() / 10) break;
   }
   std::mt19937_64 random(7);
   for (int i = 0; i < 200'000; ++i) values.push_back(static_cast<std::int64_t>(random()) >> (random() % 64));
