@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -68,7 +69,10 @@ class JsonRenderer {
     });
     inMessage_ = true;
   }
-  void EndMessage(const MessageHead& /*head*/) { endMessage(); }
+  // A typed scalar has closed its message already.
+  void EndMessage(const MessageHead& /*head*/) {
+    if (inMessage_) endMessage();
+  }
   // A fatal error may have cut the last message short.
   void EndFrame() {
     if (inMessage_) endMessage();
@@ -96,28 +100,16 @@ class JsonRenderer {
 
   // An update's typed value, the message's only one.
   void TypedBoolean(bool value) {
-    out_.Bounded(kFormRoom, [&](auto& s) {
-      s.Write(kValueName);
-      s.Write(value ? std::string_view("true") : std::string_view("false"));
-    });
+    writeLastValue([&](auto& s) { s.Write(value ? std::string_view("true") : std::string_view("false")); });
   }
   void TypedFloat64(double value) {
-    out_.Bounded(kFormRoom, [&](auto& s) {
-      s.Write(kValueName);
-      s.WriteDouble(value);
-    });
+    writeLastValue([&](auto& s) { s.WriteDouble(value); });
   }
   void TypedInt64(std::int64_t value) {
-    out_.Bounded(kFormRoom, [&](auto& s) {
-      s.Write(kValueName);
-      s.WriteInt64(value);
-    });
+    writeLastValue([&](auto& s) { s.WriteInt64(value); });
   }
   void TypedFloat32(float value) {
-    out_.Bounded(kFormRoom, [&](auto& s) {
-      s.Write(kValueName);
-      s.WriteSingle(value);
-    });
+    writeLastValue([&](auto& s) { s.WriteSingle(value); });
   }
   void TypedString(Bytes value) {
     out_.Write(kValueName);
@@ -126,8 +118,7 @@ class JsonRenderer {
   // An RTT message's time: the value as it came, and its date.
   template <typename Value>
   void RttDate(Value value, TextForms::UtcInstant instant) {
-    out_.Bounded(kFormRoom, [&](auto& s) {
-      s.Write(kValueName);
+    writeLastValue([&](auto& s) {
       if constexpr (std::is_same_v<Value, double>) {
         s.WriteDouble(value);
       } else if constexpr (std::is_same_v<Value, float>) {
@@ -289,6 +280,18 @@ class JsonRenderer {
     return texts;
   }();
 
+  // A typed scalar or an RTT time and the end of its message, in one
+  // piece: no error can have come before the value, nor can one come after.
+  template <typename WriteValue>
+  void writeLastValue(WriteValue writeValue) {
+    assert(errors_.empty() && replacedEnds_.empty());
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(kValueName);
+      writeValue(s);
+      s.Write("}\n");
+    });
+    inMessage_ = false;
+  }
   template <typename S>
   void beginObject(S& s) {
     s.Write('{');
