@@ -55,9 +55,13 @@ class JsonRenderer {
     // The head of the object is of bounded length: one cursor writes it.
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
-      const PaddedText& kind = kKindTexts[!head.Rtt() ? 0 : head.RttResponse() ? 1 : 2];
-      s.WritePrefix(kind.text, kind.length);
-      s.WriteInt64(head.topicId);
+      if (head.Rtt()) {
+        const PaddedText& kind = kRttKindTexts[head.RttResponse() ? 0 : 1];
+        s.WritePrefix(kind.text, kind.length);
+      } else {
+        s.Write("\"kind\":\"update\",\"topic\":");
+        s.WriteInt64(head.topicId);
+      }
       s.Write(",\"timestamp\":\"");
       // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
       const auto ticks = static_cast<std::int64_t>(head.timestamp);
@@ -251,11 +255,11 @@ class JsonRenderer {
     for (const char c : text) padded.text[padded.length++] = c;
     return padded;
   }
-  // The object's kind, by update, RTT response and RTT request, up to its topic.
-  static constexpr std::array<PaddedText, 3> kKindTexts = {
-      Pad("\"kind\":\"update\",\"topic\":"),
-      Pad("\"kind\":\"rtt response\",\"topic\":"),
-      Pad("\"kind\":\"rtt request\",\"topic\":"),
+  // An RTT object's kind, by response and request, and its topic, which is
+  // always -1.
+  static constexpr std::array<PaddedText, 2> kRttKindTexts = {
+      Pad("\"kind\":\"rtt response\",\"topic\":-1"),
+      Pad("\"kind\":\"rtt request\",\"topic\":-1"),
   };
 
   // ,"code":N and ,"type":"name" of each data type code, made once.
