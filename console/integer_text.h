@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -70,20 +71,20 @@ inline __m128i SixteenDigits(std::uint64_t value) {
   return _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
 }
 
-// Sixteen digits from SixteenDigits, without their leading zeros when
-// `trim`: at least one stays. Stores all sixteen bytes.
-inline char* Sixteen(char* out, __m128i digits, bool trim) {
-  if (!trim) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
-    return out + 16;
-  }
-  const auto nonZero = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_set1_epi8('0'))));
-  const auto zeros = static_cast<std::size_t>(std::countr_zero(nonZero | 0x8000U));
-  alignas(16) char text[32];
-  _mm_store_si128(reinterpret_cast<__m128i*>(text), digits);
-  _mm_store_si128(reinterpret_cast<__m128i*>(text + 16), _mm_setzero_si128());
-  std::memcpy(out, text + zeros, 16);
-  return out + 16 - zeros;
+// The digits of `value`, from 10^8 to 10^16 - 1: scaled by a power of ten
+// to sixteen digits, its own come first and are stored as one register.
+inline char* NineToSixteen(char* out, std::uint64_t value) {
+  static constexpr std::array<std::uint64_t, 17> kPowers = [] {
+    std::array<std::uint64_t, 17> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  // bit_width * log10(2) is the length or one less.
+  const std::size_t guess = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
+  const std::size_t length = guess + (value >= kPowers[guess] ? 1 : 0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), SixteenDigits(value * kPowers[16 - length]));
+  return out + length;
 }
 #endif
 
@@ -114,9 +115,10 @@ inline char* Write(char* out, std::int64_t value) {
     }
     if (magnitude < kEight) return Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude)));
 #if defined(__SSE2__)
-    if (magnitude < kEight * kEight) return detail::Sixteen(out, detail::SixteenDigits(magnitude), true);
+    if (magnitude < kEight * kEight) return detail::NineToSixteen(out, magnitude);
     out = Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude / (kEight * kEight))));
-    return detail::Sixteen(out, detail::SixteenDigits(magnitude % (kEight * kEight)), false);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), detail::SixteenDigits(magnitude % (kEight * kEight)));
+    return out + 16;
 #else
     const auto whole = [](char* at, std::uint64_t digits) {
       std::memcpy(at, &digits, 8);
