@@ -58,7 +58,8 @@ inline __m128i SixteenDigits(std::uint64_t value) {
   // shift), those in eight pairs in 16-bit lanes, and those in digits.
   const __m128i halves =
       _mm_set_epi64x(static_cast<long long>(value % kEight), static_cast<long long>(value / kEight));
-  const __m128i fronts = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
+  const __m128i fronts =
+      _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
   const __m128i backs = _mm_sub_epi64(halves, _mm_mul_epu32(fronts, _mm_set1_epi32(10'000)));
   const __m128i quarters = _mm_or_si128(fronts, _mm_slli_epi64(backs, 32));
   // q / 100 as (q * 5243) >> 19, exact below 43,699.
