@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,8 +41,10 @@ class JsonRenderer {
     ++errorLines_;
     constexpr std::string_view kPrefix = "Error: ";
     if (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
-    beginObject();
-    out_.Write("\"kind\":\"error\",\"message\":");
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
     writeString(line);
     endObject();
   }
@@ -52,21 +55,28 @@ class JsonRenderer {
     // The head of the object is of bounded length: one cursor writes it.
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
-      s.Write(!head.Rtt()          ? std::string_view("\"kind\":\"update\",\"topic\":")
-              : head.RttResponse() ? std::string_view("\"kind\":\"rtt response\",\"topic\":")
-                                   : std::string_view("\"kind\":\"rtt request\",\"topic\":"));
-      s.WriteInt64(head.topicId);
+      if (head.Rtt()) {
+        const PaddedText& kind = kRttKindTexts[head.RttResponse() ? 0 : 1];
+        s.WritePrefix(kind.text, kind.length);
+      } else {
+        s.Write("\"kind\":\"update\",\"topic\":");
+        s.WriteInt64(head.topicId);
+      }
       s.Write(",\"timestamp\":\"");
       // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
       const auto ticks = static_cast<std::int64_t>(head.timestamp);
       s.WriteDuration(ticks);
       s.Write("\",\"ticks\":");
       s.WriteInt64(ticks);
-      s.Write(kCodeTexts[head.dataType].View());
+      const CodeText& code = kCodeTexts[head.dataType];
+      s.WritePrefix(code.text, code.length);
     });
     inMessage_ = true;
   }
-  void EndMessage(const MessageHead& /*head*/) { endMessage(); }
+  // A typed scalar has closed its message already.
+  void EndMessage(const MessageHead& /*head*/) {
+    if (inMessage_) endMessage();
+  }
   // A fatal error may have cut the last message short.
   void EndFrame() {
     if (inMessage_) endMessage();
@@ -80,37 +90,46 @@ class JsonRenderer {
       errors_.push_back({std::string(message), offset});
       return;
     }
-    beginObject();
-    out_.Write("\"kind\":\"error\",\"message\":");
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
     writeString(message);
-    out_.Write(",\"offset\":");
-    out_.WriteInt64(offset);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(",\"offset\":");
+      s.WriteInt64(offset);
+    });
     endObject();
   }
 
-  // An update's typed value.
-  void TypedBoolean(bool value) { Boolean(value); }
-  void TypedFloat64(double value) {
-    beginValue();
-    out_.WriteDouble(value);
+  // An update's typed value, the message's only one.
+  void TypedBoolean(bool value) {
+    writeLastValue([&](auto& s) { s.Write(value ? std::string_view("true") : std::string_view("false")); });
   }
-  void TypedInt64(std::int64_t value) { Integer(value); }
-  void TypedFloat32(float value) { Float(value); }
-  void TypedString(Bytes value) { String(value); }
+  void TypedFloat64(double value) {
+    writeLastValue([&](auto& s) { s.WriteDouble(value); });
+  }
+  void TypedInt64(std::int64_t value) {
+    writeLastValue([&](auto& s) { s.WriteInt64(value); });
+  }
+  void TypedFloat32(float value) {
+    writeLastValue([&](auto& s) { s.WriteSingle(value); });
+  }
+  void TypedString(Bytes value) {
+    out_.Write(kValueName);
+    writeString(StringExtensions::AsCharacters(value));
+  }
   // An RTT message's time: the value as it came, and its date.
   template <typename Value>
   void RttDate(Value value, TextForms::UtcInstant instant) {
-    if constexpr (std::is_same_v<Value, double>) {
-      TypedFloat64(value);
-    } else if constexpr (std::is_same_v<Value, float>) {
-      Float(value);
-    } else {
-      out_.Bounded(kFormRoom, [&](auto& s) {
-        beginValue(s);
+    writeLastValue([&](auto& s) {
+      if constexpr (std::is_same_v<Value, double>) {
+        s.WriteDouble(value);
+      } else if constexpr (std::is_same_v<Value, float>) {
+        s.WriteSingle(value);
+      } else {
         s.WriteInt64(value);
-      });
-    }
-    out_.Bounded(kFormRoom, [&](auto& s) {
+      }
       s.Write(",\"date\":\"");
       s.WriteIsoUtcDateTime(instant);
       s.Write('"');
@@ -137,8 +156,10 @@ class JsonRenderer {
     });
   }
   void Float(float value) {
-    beginValue();
-    out_.WriteSingle(value);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.WriteSingle(value);
+    });
   }
   void String(Bytes value) {
     beginValue();
@@ -152,21 +173,22 @@ class JsonRenderer {
   }
   // A token the walk does not read, named by its format code.
   void Unknown(std::uint8_t code) {
-    beginValue();
-    out_.Write("{\"unknown\":");
-    out_.WriteInt64(code);
-    out_.Write(",\"format\":\"");
-    out_.Write(MessagePackCode::NameByCode[code]);
-    out_.Write("\"}");
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write("{\"unknown\":");
+      s.WriteInt64(code);
+      s.Write(",\"format\":\"");
+      s.Write(MessagePackCode::NameByCode[code]);
+      s.Write("\"}");
+    });
   }
   void OpenContainer(bool isMap, std::int32_t count) {
-    beginValue();
-    out_.Write(isMap ? '{' : '[');
-    if (count == 0) {
-      out_.Write(isMap ? '}' : ']');
-      return;
-    }
-    closers_.push_back(isMap ? '}' : ']');
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write(isMap ? '{' : '[');
+      if (count == 0) s.Write(isMap ? '}' : ']');
+    });
+    if (count > 0) closers_.push_back(isMap ? '}' : ']');
   }
   // The comma waits for the next element: a map cut at its key has none.
   void ElementSeparator() {
@@ -197,6 +219,7 @@ class JsonRenderer {
   // date with the few characters around it.
   static constexpr std::size_t kHeadRoom = 256;
   static constexpr std::size_t kFormRoom = 96;
+  static constexpr std::string_view kValueName = ",\"value\":";
 
   struct PendingError {
     std::string message;
@@ -221,13 +244,28 @@ class JsonRenderer {
     return code < kNames.size() ? kNames[code] : std::string_view();
   }
 
-  // ,"code":N and ,"type":"name" of each data type code, made once.
-  struct CodeText {
-    std::array<char, 40> text;
+  // A text of up to `kSize` bytes in a block of that size, so that it is
+  // copied in fixed-size moves.
+  template <std::size_t kSize>
+  struct Padded {
+    std::array<char, kSize> text;
     std::size_t length;
-
-    constexpr std::string_view View() const { return {text.data(), length}; }
   };
+  using PaddedText = Padded<32>;
+  static constexpr PaddedText Pad(std::string_view text) {
+    PaddedText padded{};
+    for (const char c : text) padded.text[padded.length++] = c;
+    return padded;
+  }
+  // An RTT object's kind, by response and request, and its topic, which is
+  // always -1.
+  static constexpr std::array<PaddedText, 2> kRttKindTexts = {
+      Pad("\"kind\":\"rtt response\",\"topic\":-1"),
+      Pad("\"kind\":\"rtt request\",\"topic\":-1"),
+  };
+
+  // ,"code":N and ,"type":"name" of each data type code, made once.
+  using CodeText = Padded<40>;
   static constexpr std::array<CodeText, 256> kCodeTexts = [] {
     std::array<CodeText, 256> texts{};
     for (std::size_t code = 0; code < texts.size(); ++code) {
@@ -248,7 +286,18 @@ class JsonRenderer {
     return texts;
   }();
 
-  void beginObject() { beginObject(out_); }
+  // A typed scalar or an RTT time and the end of its message, in one
+  // piece: no error can have come before the value, nor can one come after.
+  template <typename WriteValue>
+  void writeLastValue(WriteValue writeValue) {
+    assert(errors_.empty() && replacedEnds_.empty());
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(kValueName);
+      writeValue(s);
+      s.Write("}\n");
+    });
+    inMessage_ = false;
+  }
   template <typename S>
   void beginObject(S& s) {
     s.Write('{');
@@ -260,14 +309,21 @@ class JsonRenderer {
   }
   // The lists held back, the closing brace and the line end.
   void endObject() {
+    if (!errors_.empty() || !replacedEnds_.empty()) [[unlikely]]
+      writeHeldBack();
+    out_.Bounded(kFormRoom, [](auto& s) { s.Write("}\n"); });
+  }
+  [[gnu::noinline]] void writeHeldBack() {
     if (!errors_.empty()) {
       out_.Write(",\"errors\":[");
       for (std::size_t i = 0; i < errors_.size(); ++i) {
         out_.Write(i == 0 ? "{\"message\":" : ",{\"message\":");
         writeString(errors_[i].message);
-        out_.Write(",\"offset\":");
-        out_.WriteInt64(errors_[i].offset);
-        out_.Write('}');
+        out_.Bounded(kFormRoom, [&](auto& s) {
+          s.Write(",\"offset\":");
+          s.WriteInt64(errors_[i].offset);
+          s.Write('}');
+        });
       }
       out_.Write(']');
       errors_.clear();
@@ -286,8 +342,6 @@ class JsonRenderer {
       replaced_.clear();
       replacedEnds_.clear();
     }
-    out_.Write('}');
-    out_.WriteLine();
   }
   // Closes whatever a fatal error left open, then the message.
   void endMessage() {
@@ -309,7 +363,7 @@ class JsonRenderer {
   [[gnu::always_inline]] void beginValue(S& s) {
     slotOpen_ = false;
     if (closers_.empty() && !valueBegun_) {
-      s.Write(",\"value\":");
+      s.Write(kValueName);
       valueBegun_ = true;
     }
   }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
+#include <cassert>
+#include <cstddef>
 #include <string_view>
 
 #include "base/bytes.h"
-#include "console/in_place_text.h"
+#include "console/json_cursor.h"
 #include "console/json_text.h"
 #include "console/output_buffer.h"
 #include "console/text_forms.h"
@@ -18,6 +18,9 @@ namespace wirepeek {
 // UTF-8 strings. Lines end in LF alone.
 class JsonSink {
  public:
+  // The longest piece that Bounded takes.
+  static constexpr std::size_t kMaxPiece = 256;
+
   explicit JsonSink(OutputBuffer& buffer) : buffer_(buffer) {}
 
   // JSON text that the caller has made valid: punctuation, names, and
@@ -25,34 +28,25 @@ class JsonSink {
   [[gnu::always_inline]] void Write(std::string_view json) { buffer_.Append(json); }
   void Write(char json) { buffer_.Append(json); }
   void WriteLine() { buffer_.Append('\n'); }
-  // A piece of at most `maxLength` bytes of JSON without strings or floats,
-  // written by `write` at one cursor when the buffer has room, through this
-  // sink when not.
+  // A piece of at most `maxLength` bytes of JSON without strings of packet
+  // bytes, written by `write` at one cursor: in the buffer when it has
+  // room, else on the side and then copied, so that the buffer can split it.
+  // REQUIRES: `maxLength` <= kMaxPiece.
   template <typename Write>
   [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
-    if (buffer_.HasRoom(maxLength)) {
-      InPlaceText<> text(buffer_.End(), "\n", 1);
-      write(text);
-      buffer_.Commit(text.Cursor());
+    assert(maxLength <= kMaxPiece);
+    if (buffer_.HasRoom(maxLength)) [[likely]] {
+      JsonCursor cursor(buffer_.End());
+      write(cursor);
+      buffer_.Commit(cursor.Cursor());
       return;
     }
-    write(*this);
+    WriteAside(write);
   }
 
   // Hands what is buffered to the device now, as before a wait for input.
   void Flush() { buffer_.Flush(); }
 
-  void WriteInt64(std::int64_t value) { PutFormatted(TextForms::FormatInt64, value); }
-  // The shortest digits of the text forms, which are JSON numbers but for
-  // NaN and the infinities: those are written as strings of the same text.
-  // Negative zero is -0.0, since many readers take -0 for the integer 0.
-  void WriteDouble(double value) { WriteFloat(TextForms::FormatDouble, value); }
-  void WriteSingle(float value) { WriteFloat(TextForms::FormatSingle, value); }
-  // The inside of a string: digits and punctuation only.
-  void WriteDuration(std::int64_t ticks) { PutFormatted(TextForms::FormatDuration, ticks); }
-  void WriteIsoUtcDateTime(TextForms::UtcInstant instant) {
-    PutFormatted(TextForms::FormatIsoUtcDateTime, instant);
-  }
   void WriteBase64(Bytes bytes) {
     // Whole groups of three, so that padding comes only at the very end.
     constexpr std::size_t kChunk = TextForms::kMaxLength / 4 * 3;
@@ -64,22 +58,9 @@ class JsonSink {
   }
   // A quoted string of any bytes; true when an ill-formed UTF-8 sequence
   // had to be replaced.
-  bool WriteString(std::string_view bytes) {
-    buffer_.Append('"');
-    const bool replaced = JsonText::AppendEscaped(bytes, buffer_);
-    buffer_.Append('"');
-    return replaced;
-  }
+  bool WriteString(std::string_view bytes) { return JsonText::AppendString(bytes, buffer_); }
 
  private:
-  template <typename FormatFunction, typename Float>
-  void WriteFloat(FormatFunction format, Float value) {
-    if (value == 0 && std::signbit(value)) return Write("-0.0");
-    if (std::isfinite(value)) return PutFormatted(format, value);
-    buffer_.Append('"');
-    PutFormatted(format, value);
-    buffer_.Append('"');
-  }
   // In place when the buffer has room for the longest form, else through a
   // copy that the buffer can split at its end.
   template <typename FormatFunction, typename Value>
@@ -91,6 +72,15 @@ class JsonSink {
     char text[TextForms::kMaxLength];
     const char* end = format(text, value);
     buffer_.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+
+  // Out of line, so that the usual road keeps a small frame.
+  template <typename Write>
+  [[gnu::noinline]] void WriteAside(Write& write) {
+    char piece[kMaxPiece];
+    JsonCursor cursor(piece);
+    write(cursor);
+    buffer_.Append(std::string_view(piece, static_cast<std::size_t>(cursor.Cursor() - piece)));
   }
 
   OutputBuffer& buffer_;
