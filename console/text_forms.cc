@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/decimal_digits.h"
+#include "console/integer_text.h"
 
 namespace wirepeek::TextForms {
 
@@ -100,6 +101,10 @@ namespace {
 }  // namespace
 
 char* FormatInt64(char* out, std::int64_t value) {
+  // Up to three digits in line below; longer values several digits a step.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (value >= 1000 || value <= -1000) return IntegerText::Write(out, value);
+  }
   char* const limit = out + kMaxLength;
   // Through unsigned arithmetic, so that the smallest value has a magnitude.
   auto magnitude = static_cast<std::uint64_t>(value);
