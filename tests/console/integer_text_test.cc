@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -14,7 +15,7 @@ namespace wirepeek::testing {
 namespace {
 
 // Every length of either sign, its edges, and values of random widths: the
-// same text as the program's integer form, and nothing touched past the room.
+// shortest decimal text, and nothing touched past the room.
 TEST(IntegerText, WritesTheIntegerFormWithinItsRoom) {
   std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
                                       std::numeric_limits<std::int64_t>::min() + 1,
@@ -32,9 +33,9 @@ TEST(IntegerText, WritesTheIntegerFormWithinItsRoom) {
     char room[IntegerText::kRoom + 8];
     std::memset(room, '#', sizeof room);
     char* end = IntegerText::Write(room, value);
-    char form[TextForms::kMaxLength];
-    char* formEnd = TextForms::FormatInt64(form, value);
-    ASSERT_EQ(std::string(room, end), std::string(form, formEnd)) << value;
+    char expected[TextForms::kMaxLength];
+    char* expectedEnd = std::to_chars(expected, expected + sizeof expected, value).ptr;
+    ASSERT_EQ(std::string(room, end), std::string(expected, expectedEnd)) << value;
     ASSERT_EQ(std::string(room + IntegerText::kRoom, 8), "########") << value;
   }
 }
