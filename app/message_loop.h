@@ -41,7 +41,7 @@ class MessageLoop {
 
  private:
   // One message; false when the loop must stop.
-  bool readMessage(MessagePackReader& reader) {
+  [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
     std::int32_t count;
     if (!reader.TryReadArrayHeader(count)) {
       ParseError::reportUnexpected(reader, out_, "");

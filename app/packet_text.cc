@@ -1,5 +1,9 @@
 #include "app/packet_text.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "app/argument_text.h"
 #include "app/base64.h"
 #include "app/hex.h"
@@ -9,10 +13,23 @@ namespace wirepeek {
 
 namespace {
 
+// Every byte ORed together, 64 at a step into eight words, which the
+// compiler keeps in vector registers.
 bool IsAscii(std::string_view text) {
-  unsigned char bits = 0;
-  for (const char character : text) bits |= static_cast<unsigned char>(character);
-  return bits < 0x80;
+  constexpr std::size_t kWords = 8;
+  std::array<std::uint64_t, kWords> words{};
+  std::size_t i = 0;
+  for (; text.size() - i >= kWords * 8; i += kWords * 8) {
+    for (std::size_t k = 0; k < kWords; ++k) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i + 8 * k, 8);
+      words[k] |= word;
+    }
+  }
+  std::uint64_t bits = 0;
+  for (const std::uint64_t word : words) bits |= word;
+  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x8080808080808080) == 0;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "app/parse_error.h"
 #include "base/signal_checkpoint.h"
@@ -24,10 +24,14 @@ class ValueWalk {
 
   void writeValue(MessagePackReader& reader, std::int32_t depth) {
     depth_ = depth;
-    open_.clear();  // a failure may have left the last value's containers
     // Each open container has taken a byte at least, so this is all the
     // value can need: memory runs out here, before it prints, if at all.
-    open_.reserve(static_cast<std::size_t>(reader.Remaining()));
+    const auto most = static_cast<std::size_t>(reader.Remaining());
+    if (most > capacity_) {
+      bottom_ = std::make_unique_for_overwrite<OpenContainer[]>(most);
+      capacity_ = most;
+    }
+    top_ = bottom_.get();  // a failure may have left the last value's containers
     do {
       writeOpening(reader);
     } while (nextElement(reader));
@@ -87,7 +91,10 @@ class ValueWalk {
           return;
         }
         out_.OpenContainer(isMap, count);
-        if (count > 0) open_.push_back({count, 0, depth_ + static_cast<std::int32_t>(open_.size()), isMap});
+        if (count > 0) {
+          *top_ = {count, 0, depth_ + static_cast<std::int32_t>(top_ - bottom_.get()), isMap};
+          ++top_;
+        }
         return;
       }
       default:  // Unknown and Extension tokens stay where they are.
@@ -98,21 +105,21 @@ class ValueWalk {
 
   // Moves on after a value: closes every container whose last element it
   // was, then begins the next element. False when the outermost value is done.
-  bool nextElement(MessagePackReader& reader) {
-    while (!open_.empty()) {
+  [[gnu::always_inline]] bool nextElement(MessagePackReader& reader) {
+    while (top_ != bottom_.get()) {
       SignalCheckpoint::Pass();
-      OpenContainer& container = open_.back();
+      OpenContainer& container = top_[-1];
       const std::int32_t level = container.level;
       if (container.next == container.count) {
         out_.CloseContainer(container.isMap, level);
-        open_.pop_back();
+        --top_;
         continue;
       }
       const bool following = container.next > 0;
       ++container.next;
       if (beginElement(reader, container.isMap, following, level)) return true;
       out_.CutContainer(container.isMap);
-      open_.pop_back();  // a map ends, unclosed, at a key it cannot read
+      --top_;  // a map ends, unclosed, at a key it cannot read
     }
     return false;
   }
@@ -120,7 +127,8 @@ class ValueWalk {
   // What precedes an element's value: the separator from the element
   // before, when `following`, and for a map, its key. False when the key is
   // nil, after reporting it.
-  bool beginElement(MessagePackReader& reader, bool isMap, bool following, std::int32_t level) {
+  [[gnu::always_inline]] bool beginElement(MessagePackReader& reader, bool isMap, bool following,
+                                           std::int32_t level) {
     if (!isMap) {
       out_.ArrayElement(level + 1, following);
       return true;
@@ -145,7 +153,11 @@ class ValueWalk {
 
   Renderer& out_;
   std::int32_t depth_ = 0;  // of the value being walked
-  std::vector<OpenContainer> open_;
+  // The open containers, innermost last: room for the most a value can
+  // have, kept from value to value, and one past the innermost.
+  std::unique_ptr<OpenContainer[]> bottom_;
+  std::size_t capacity_ = 0;
+  OpenContainer* top_ = nullptr;
 };
 
 }  // namespace wirepeek

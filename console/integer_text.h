@@ -2,17 +2,16 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "console/text_forms.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-// The decimal text of a 64-bit integer, the same as TextForms::FormatInt64,
+// The decimal text of a 64-bit integer, the shortest, with a '-' when negative,
 // inline and without a table: up to eight digits in one word, sixteen in
 // one SSE2 register, each split by multiplications that work on all the
 // lanes at once.
@@ -94,7 +93,7 @@ inline char* NineToSixteen(char* out, std::uint64_t value) {
 // REQUIRES: `out` has room for kRoom bytes.
 inline char* Write(char* out, std::int64_t value) {
   if constexpr (std::endian::native != std::endian::little) {
-    return TextForms::FormatInt64(out, value);
+    return std::to_chars(out, out + kRoom, value).ptr;  // the words below assume little-endian bytes
   } else {
     using detail::EightDigits;
     using detail::kEight;
