@@ -16,6 +16,7 @@
 #include "msgpack/message_pack_reader.h"
 #include "tests/console/terminal_text.h"
 #include "tests/support/recording_console.h"
+#include "tests/support/string_device.h"
 
 namespace wirepeek::testing {
 namespace {
@@ -44,12 +45,6 @@ TEST(ShortText, ChecksAndCopiesEveryByteOfEveryLength) {
   }
 }
 
-class StringDevice final : public OutputDevice {
- public:
-  void Write(const char* bytes, std::size_t size) override { text.append(bytes, size); }
-  std::string text;
-};
-
 // What a frame prints through `Sink` into a device.
 template <typename Sink>
 std::string ThroughSink(const ByteVector& frame) {
@@ -62,7 +57,7 @@ std::string ThroughSink(const ByteVector& frame) {
   MessageLoop<TextRenderer<Sink>>(renderer).readBytes(reader);
   sink.Finish();
   buffer.Flush();
-  return device.text;
+  return device.Text();
 }
 
 ByteVector String(const std::string& text) {

@@ -13,18 +13,10 @@
 #include "msgpack/message_pack_reader.h"
 #include "tests/support/json_lines.h"
 #include "tests/support/packet.h"
+#include "tests/support/string_device.h"
 
 namespace wirepeek::testing {
 namespace {
-
-class StringDevice final : public OutputDevice {
- public:
-  void Write(const char* bytes, std::size_t size) override { text_.append(bytes, size); }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 // The frame's JSON after `filler` bytes already in the buffer.
 std::string RenderAfter(Bytes frame, std::size_t filler) {

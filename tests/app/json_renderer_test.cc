@@ -21,6 +21,7 @@
 #include "msgpack/message_pack_reader.h"
 #include "tests/app/frame_pieces.h"
 #include "tests/support/json_lines.h"
+#include "tests/support/string_device.h"
 
 namespace wirepeek::testing {
 namespace {
@@ -439,15 +440,7 @@ TEST(JsonRenderer, ALineNumberComesFirstInEveryObject) {
 
 // A renderer that ran a frame cut short starts the next one clean.
 TEST(JsonRenderer, NothingCarriesOverToTheNextFrame) {
-  std::string json;
-  class StringDevice final : public OutputDevice {
-   public:
-    explicit StringDevice(std::string& text) : text_(text) {}
-    void Write(const char* bytes, std::size_t size) override { text_.append(bytes, size); }
-
-   private:
-    std::string& text_;
-  } device(json);
+  StringDevice device;
   const auto storage = std::make_unique<OutputBuffer::Storage>();
   OutputBuffer buffer(device, *storage);
   JsonSink sink(buffer);
@@ -459,7 +452,7 @@ TEST(JsonRenderer, NothingCarriesOverToTheNextFrame) {
     MessageLoop<JsonRenderer<JsonSink>>(renderer).readBytes(reader);
   }
   buffer.Flush();
-  EXPECT_EQ(json, RenderJson(cut) + RenderJson(whole));
+  EXPECT_EQ(device.Text(), RenderJson(cut) + RenderJson(whole));
   EXPECT_EQ(RenderJson(whole), kArrayUpdate + ",\"value\":[1]}\n");
 }
 

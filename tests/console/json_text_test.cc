@@ -9,18 +9,10 @@
 
 #include "console/output_buffer.h"
 #include "console/output_device.h"
+#include "tests/support/string_device.h"
 
 namespace wirepeek::testing {
 namespace {
-
-class StringDevice final : public OutputDevice {
- public:
-  void Write(const char* bytes, std::size_t size) override { text_.append(bytes, size); }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 struct Appended {
   std::string text;

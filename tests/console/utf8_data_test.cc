@@ -8,15 +8,12 @@
 #include "console/output_device.h"
 #include "console/plain_sink.h"
 #include "console/terminal_sink.h"
+#include "tests/support/string_device.h"
 
 namespace wirepeek {
 namespace {
 
-class StringDevice final : public OutputDevice {
- public:
-  void Write(const char* bytes, std::size_t size) override { text.append(bytes, size); }
-  std::string text;
-};
+using testing::StringDevice;
 
 template <typename Sink>
 std::string Shown(std::string_view packetBytes) {
@@ -26,7 +23,7 @@ std::string Shown(std::string_view packetBytes) {
   Sink sink(buffer);
   sink.WriteUtf8Data(packetBytes);
   buffer.Flush();
-  return device.text;
+  return device.Text();
 }
 
 struct Utf8Case {
@@ -58,7 +55,7 @@ TEST(Utf8Data, FileKeepsControlsTerminalShowsThem) {
       {"\t\n", "\t\n", "\t\n"},
   };
   for (const Utf8Case& test : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(test.bytes)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(test.bytes)));
     EXPECT_EQ(Shown<PlainSink>(test.bytes), test.toFile);
     EXPECT_EQ(Shown<TerminalSink>(test.bytes), test.toTerminal);
   }

@@ -13,19 +13,11 @@
 #include "console/output_device.h"
 #include "console/plain_sink.h"
 #include "msgpack/message_pack_reader.h"
+#include "tests/support/string_device.h"
 
 namespace wirepeek::testing {
 
 namespace {
-
-class StringDevice final : public OutputDevice {
- public:
-  void Write(const char* bytes, std::size_t size) override { text_.append(bytes, size); }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 class NullDevice final : public OutputDevice {
  public:
