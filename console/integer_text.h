@@ -1,11 +1,12 @@
 #pragma once
 
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "console/decimal_length.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,16 +75,8 @@ inline __m128i SixteenDigits(std::uint64_t value) {
 // The digits of `value`, from 10^8 to 10^16 - 1: scaled by a power of ten
 // to sixteen digits, its own come first and are stored as one register.
 inline char* NineToSixteen(char* out, std::uint64_t value) {
-  static constexpr std::array<std::uint64_t, 17> kPowers = [] {
-    std::array<std::uint64_t, 17> powers{};
-    powers[0] = 1;
-    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
-    return powers;
-  }();
-  // bit_width * log10(2) is the length or one less.
-  const std::size_t guess = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
-  const std::size_t length = guess + (value >= kPowers[guess] ? 1 : 0);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), SixteenDigits(value * kPowers[16 - length]));
+  const std::size_t length = DecimalLength(value);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), SixteenDigits(value * kPowersOfTen[16 - length]));
   return out + length;
 }
 #endif

@@ -1,12 +1,11 @@
 #include "console/text_forms.h"
 
-#include <algorithm>
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
 
 #include "console/decimal_digits.h"
+#include "console/decimal_length.h"
 #include "console/integer_text.h"
 
 namespace wirepeek::TextForms {
@@ -17,15 +16,7 @@ namespace {
 // is the end of the caller's buffer. Out of line, for the long values: so
 // that the short values' callers stay small.
 [[gnu::noinline]] char* LongUnsigned(char* out, [[maybe_unused]] const char* limit, std::uint64_t value) {
-  static constexpr std::array<std::uint64_t, 20> kPowers = [] {
-    std::array<std::uint64_t, 20> powers{};
-    powers[0] = 1;
-    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
-    return powers;
-  }();
-  // bit_width * log10(2) is the length or one less.
-  const std::size_t guess = static_cast<std::size_t>(std::bit_width(value)) * 1233 >> 12;
-  const std::size_t length = std::max<std::size_t>(1, guess + (value >= kPowers[guess] ? 1 : 0));
+  const std::size_t length = DecimalLength(value);
   assert(length <= static_cast<std::size_t>(limit - out));
   char* const end = out + length;
   char* p = end;
