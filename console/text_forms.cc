@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cassert>
-#include <cstring>
 
 #include "console/decimal_digits.h"
 #include "console/decimal_length.h"
