@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "console/output_device.h"
+#include "sink/output_device.h"
 
 namespace wirepeek::bench {
 

@@ -8,12 +8,12 @@
 
 #include <string_view>
 
-#include "app/run_packet.h"
-#include "app/text_renderer.h"
 #include "bench/discarding_device.h"
 #include "bench/workloads.h"
-#include "console/plain_sink.h"
-#include "console/standard_output.h"
+#include "cli/run_packet.h"
+#include "os/standard_output.h"
+#include "render/text_renderer.h"
+#include "sink/plain_sink.h"
 
 namespace wirepeek::bench {
 namespace {

@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/base64.h"
-#include "app/json_renderer.h"
-#include "app/message_loop.h"
-#include "app/text_renderer.h"
 #include "bench/discarding_device.h"
 #include "bench/workloads.h"
-#include "console/json_sink.h"
-#include "console/output_buffer.h"
-#include "console/plain_sink.h"
+#include "input/base64.h"
 #include "msgpack/message_pack_reader.h"
+#include "render/json_renderer.h"
+#include "render/text_renderer.h"
+#include "sink/json_sink.h"
+#include "sink/output_buffer.h"
+#include "sink/plain_sink.h"
+#include "walk/message_loop.h"
 
 namespace wirepeek::bench {
 namespace {

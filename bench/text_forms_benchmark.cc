@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/text_forms.h"
+#include "text/text_forms.h"
 
 namespace wirepeek::bench {
 namespace {

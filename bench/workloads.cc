@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "tests/support/encode_base64.h"
+#include "testing/encode_base64.h"
 
 namespace wirepeek::bench {
 

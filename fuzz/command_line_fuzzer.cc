@@ -25,8 +25,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/options.h"
-#include "app/program.h"
+#include "cli/options.h"
+#include "cli/program.h"
 #include "fuzz/discarding_console.h"
 
 #if defined(__has_feature)

@@ -2,7 +2,7 @@
 # Usage: fuzz/coverage.sh [CORPUS_ROOT]
 # Replays corpora through the fuzz targets built for line coverage (outside
 # the repo, in $FUZZ_COVERAGE_DIR or /tmp/wirepeek-fuzz-coverage) and reports
-# the line coverage of app/, console/ and msgpack/. CORPUS_ROOT holds one
+# the line coverage of the library folders. CORPUS_ROOT holds one
 # directory of inputs per target; the default is the seeds in fuzz/corpus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,4 +26,4 @@ for target in command_line decoder front_end text_forms json; do
 done
 llvm-profdata-14 merge -sparse "$build"/profiles/*.profraw -o "$build/merged.profdata"
 llvm-cov-14 report "${objects[@]:1}" -instr-profile="$build/merged.profdata" \
-  "$root/app" "$root/console" "$root/msgpack"
+  "$root"/{base,text,msgpack,sink,os,input,walk,render,cli}

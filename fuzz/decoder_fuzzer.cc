@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/message_loop.h"
-#include "app/program.h"
-#include "app/text_renderer.h"
-#include "console/output_buffer.h"
-#include "console/plain_sink.h"
+#include "cli/program.h"
 #include "fuzz/capturing_device.h"
 #include "fuzz/discarding_console.h"
 #include "msgpack/message_pack_reader.h"
+#include "render/text_renderer.h"
+#include "sink/output_buffer.h"
+#include "sink/plain_sink.h"
+#include "walk/message_loop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   wirepeek::fuzz::DiscardingConsole console(size);

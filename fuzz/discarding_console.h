@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "testing/console.h"
 
 namespace wirepeek::fuzz {
 

@@ -16,10 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/options.h"
-#include "app/packet_text.h"
-#include "app/program.h"
+#include "cli/options.h"
+#include "cli/program.h"
 #include "fuzz/discarding_console.h"
+#include "input/packet_text.h"
 #include "msgpack/message_pack_reader.h"
 
 namespace {

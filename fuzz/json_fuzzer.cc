@@ -10,7 +10,7 @@
 
 #include "fuzz/capturing_device.h"
 #include "fuzz/keeping_device.h"
-#include "tests/support/json_lines.h"
+#include "testing/json_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const wirepeek::Bytes frame(data, size);

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "console/output_device.h"
 #include "fuzz/discarding_console.h"
+#include "sink/output_device.h"
 
 namespace wirepeek::fuzz {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_forms.h"
+#include "text/text_forms.h"
 
 namespace {
 

@@ -1,0 +1,213 @@
+#include "cli/options.h"
+
+#include <array>
+#include <initializer_list>
+#include <optional>
+
+namespace wirepeek {
+
+namespace {
+
+enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json };
+
+struct OptionName {
+  Id id;
+  char shortName;  // '\0' when there is none
+  std::string_view longName;
+  bool takesValue;
+};
+
+constexpr std::array kKnownOptions = {
+    OptionName{Id::Help, 'h', "help", false},
+    OptionName{Id::Version, 'V', "version", false},
+    OptionName{Id::Input, 'i', "input", true},
+    OptionName{Id::Lines, 'l', "lines", false},
+    OptionName{Id::Hex, 'x', "hex", false},
+    OptionName{Id::Raw, '\0', "raw", false},
+    OptionName{Id::Color, '\0', "color", true},
+    OptionName{Id::Color, '\0', "colour", true},
+    OptionName{Id::Always, 'C', "", false},
+    OptionName{Id::Never, 'M', "", false},
+    OptionName{Id::ExitStatus, 'e', "exit-status", false},
+    OptionName{Id::Utf8, '\0', "utf8", false},
+    OptionName{Id::Lf, '\0', "lf", false},
+    OptionName{Id::Json, '\0', "json", false},
+};
+
+const OptionName* FindLong(std::string_view name) {
+  for (const OptionName& known : kKnownOptions) {
+    if (!known.longName.empty() && known.longName == name) return &known;
+  }
+  return nullptr;
+}
+
+const OptionName* FindShort(char name) {
+  for (const OptionName& known : kKnownOptions) {
+    if (known.shortName != '\0' && known.shortName == name) return &known;
+  }
+  return nullptr;
+}
+
+// "wirepeek: " and the pieces; each odd piece is quoted.
+UsageError Error(std::initializer_list<std::string_view> pieces) {
+  std::string message = "wirepeek: ";
+  bool quoted = false;
+  for (const std::string_view piece : pieces) {
+    if (quoted) message += '\'';
+    message += piece;
+    if (quoted) message += '\'';
+    quoted = !quoted;
+  }
+  return {message};
+}
+
+class Parser {
+ public:
+  explicit Parser(std::span<const std::string_view> args) : args_(args) {}
+
+  std::variant<Options, UsageError> Run() {
+    std::size_t next = 0;
+    while (next < args_.size()) {
+      const std::string_view arg = args_[next];
+      if (arg == "--") {
+        ++next;
+        break;
+      }
+      // "-" and every argument that does not start with "-" are operands.
+      if (arg.size() < 2 || arg[0] != '-') break;
+      ++next;
+      std::optional<UsageError> error = arg[1] == '-' ? Long(arg, next) : Short(arg, next);
+      if (error) return *std::move(error);
+      if (options_.help || options_.version) {
+        Options only;
+        only.help = options_.help;
+        only.version = options_.version;
+        return only;
+      }
+    }
+    const std::optional<std::string_view> operand =
+        next < args_.size() ? std::optional(args_[next]) : std::nullopt;
+    return Resolve(operand);
+  }
+
+ private:
+  // "--name", "--name=VALUE" or "--name VALUE"; `next` is the argument after it.
+  std::optional<UsageError> Long(std::string_view arg, std::size_t& next) {
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(2, equals == std::string_view::npos ? equals : equals - 2);
+    const OptionName* known = FindLong(name);
+    if (known == nullptr) return Error({"unrecognized option ", arg});
+    const std::string_view spelled = arg.substr(0, 2 + name.size());
+    if (!known->takesValue) {
+      if (equals != std::string_view::npos) return Error({"option ", spelled, " doesn't allow an argument"});
+      return Apply(*known, {}, spelled);
+    }
+    if (equals != std::string_view::npos) return Apply(*known, arg.substr(equals + 1), spelled);
+    if (next == args_.size()) return Error({"option ", spelled, " requires an argument"});
+    return Apply(*known, args_[next++], spelled);
+  }
+
+  // A bundle of short options; one that takes a value takes the rest of the
+  // bundle, or else the next argument.
+  std::optional<UsageError> Short(std::string_view arg, std::size_t& next) {
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const OptionName* known = FindShort(arg[k]);
+      if (known == nullptr) return Error({"invalid option -- ", arg.substr(k, 1)});
+      if (!known->takesValue) {
+        if (std::optional<UsageError> error = Apply(*known, {}, arg.substr(k, 1))) return error;
+        if (options_.help || options_.version) return std::nullopt;
+        continue;
+      }
+      if (k + 1 < arg.size()) return Apply(*known, arg.substr(k + 1), arg.substr(k, 1));
+      if (next == args_.size()) return Error({"option requires an argument -- ", arg.substr(k, 1)});
+      return Apply(*known, args_[next++], arg.substr(k, 1));
+    }
+    return std::nullopt;
+  }
+
+  std::optional<UsageError> Apply(const OptionName& known, std::string_view value, std::string_view spelled) {
+    switch (known.id) {
+      case Id::Help:
+        options_.help = true;
+        break;
+      case Id::Version:
+        options_.version = true;
+        break;
+      case Id::Input:
+        input_ = value;
+        break;
+      case Id::Lines:
+        options_.lines = true;
+        break;
+      case Id::Hex:
+        options_.hex = true;
+        break;
+      case Id::Raw:
+        options_.raw = true;
+        break;
+      case Id::Color:
+        if (value == "auto") {
+          options_.color = ColorMode::Auto;
+        } else if (value == "always") {
+          options_.color = ColorMode::Always;
+        } else if (value == "never") {
+          options_.color = ColorMode::Never;
+        } else {
+          return Error({"invalid argument ", value, " for ", spelled});
+        }
+        break;
+      case Id::Always:
+        options_.color = ColorMode::Always;
+        break;
+      case Id::Never:
+        options_.color = ColorMode::Never;
+        break;
+      case Id::ExitStatus:
+        options_.exitStatus = true;
+        break;
+      case Id::Utf8:
+        options_.utf8 = true;
+        break;
+      case Id::Lf:
+        options_.lf = true;
+        break;
+      case Id::Json:
+        options_.json = true;
+        break;
+    }
+    return std::nullopt;
+  }
+
+  std::variant<Options, UsageError> Resolve(std::optional<std::string_view> operand) {
+    if (options_.raw && options_.lines)
+      return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
+    if (options_.raw && options_.hex)
+      return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
+    using Kind = PacketSource::Kind;
+    if (input_ && operand) return Error({"extra operand ", *operand});
+    // A log or a frame's bytes come from a stream, never from the argument.
+    if (operand && *operand != "-" && (options_.lines || options_.raw)) {
+      return Error({"option ", options_.lines ? "--lines" : "--raw", " reads standard input or ", "-i FILE",
+                    ", not the argument ", *operand});
+    }
+    const std::optional<std::string_view> name = input_ ? input_ : operand;
+    if (name && *name != "-") {
+      options_.source = {input_ ? Kind::File : Kind::Argument, *name};
+    } else if (name || options_.lines || options_.raw) {
+      options_.source = {Kind::StandardInput, {}};
+    }
+    return options_;
+  }
+
+  std::span<const std::string_view> args_;
+  Options options_;
+  std::optional<std::string_view> input_;
+};
+
+}  // namespace
+
+std::variant<Options, UsageError> ParseOptions(std::span<const std::string_view> args) {
+  return Parser(args).Run();
+}
+
+}  // namespace wirepeek

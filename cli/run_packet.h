@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "input/packet_text.h"
+#include "msgpack/message_pack_reader.h"
+#include "walk/message_loop.h"
+
+namespace wirepeek {
+
+// Prints packets, given as text or as their frame's bytes, through one
+// renderer, which also counts the error lines.
+template <typename Renderer>
+class RunPacket {
+ public:
+  RunPacket(Renderer& renderer, TextEncoding encoding) : renderer_(renderer), decoder_(encoding) {}
+
+  // Every message of the frame, up to the first fatal error.
+  void PrintFrame(Bytes frame) {
+    MessagePackReader reader(frame);
+    MessageLoop<Renderer>(renderer_).readBytes(reader);
+  }
+  // The text's frame, or the one status line when it is not a packet.
+  void PrintText(std::string_view text) {
+    const PacketDecoder::Result decoded = decoder_.Decode(text);
+    if (decoded.status != OperationStatus::Done) {
+      renderer_.StatusLine(decoder_.StatusLine(decoded.status));
+      return;
+    }
+    PrintFrame(decoded.frame);
+  }
+
+ private:
+  Renderer& renderer_;
+  PacketDecoder decoder_;
+};
+
+}  // namespace wirepeek

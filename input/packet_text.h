@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "input/operation_status.h"
+
+namespace wirepeek {
+
+enum class TextEncoding { Base64, Hex };
+
+// Turns packet text, from an argument, a file or one line of a log, into the
+// frame's bytes, the same way for all of them: the text is read as UTF-8
+// into 16-bit characters, each character stands for its low byte, and those
+// bytes are decoded. A trailing LF or CR LF changes nothing, since both
+// decoders skip them. One decoder serves many texts and keeps its buffers,
+// so a log of packets costs no allocation per packet.
+class PacketDecoder {
+ public:
+  struct Result {
+    OperationStatus status;
+    Bytes frame;  // empty unless Done; valid until the next Decode
+  };
+
+  explicit PacketDecoder(TextEncoding encoding) : encoding_(encoding) {}
+
+  Result Decode(std::string_view text);
+
+  // The line printed for a text that is not a packet, such as
+  // "Error: Base64 decode returned InvalidData".
+  std::string StatusLine(OperationStatus status) const;
+
+ private:
+  TextEncoding encoding_;
+  std::vector<std::uint8_t> lowBytes_;
+  // Grown without being cleared: only the decoded bytes are ever read.
+  std::unique_ptr<std::uint8_t[]> frame_;
+  std::size_t frameCapacity_ = 0;
+};
+
+// True when `text` holds nothing but TAB, LF, CR and SPACE.
+bool IsBlank(std::string_view text);
+
+}  // namespace wirepeek

@@ -1,0 +1,407 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/string_extensions.h"
+#include "msgpack/message_pack_code.h"
+#include "text/text_forms.h"
+#include "walk/message_head.h"
+
+namespace wirepeek {
+
+// The walk's events as JSON Lines on `Sink`: one object per message, and
+// one per error outside a message, each on a line of its own. A message's
+// value is written as it is walked; the errors reported inside it, and the
+// bytes of every string that was not valid UTF-8, are held until the
+// message ends, so that even a message cut short by a fatal error closes
+// as valid JSON. The open containers live on a stack of their closing
+// brackets, not on the machine stack.
+template <typename Sink>
+class JsonRenderer {
+ public:
+  explicit JsonRenderer(Sink& sink) : out_(sink) {}
+
+  // The input line that the next objects come from, shown first in each.
+  void SetLine(std::optional<std::size_t> line) { line_ = line; }
+  // With -l, before each packet.
+  void BeginLine(std::uint64_t lineNumber) { SetLine(static_cast<std::size_t>(lineNumber)); }
+  // Packet text that is not a packet: an error object with no offset, the
+  // status line's text without its "Error: ".
+  void StatusLine(std::string_view line) {
+    ++errorLines_;
+    constexpr std::string_view kPrefix = "Error: ";
+    if (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    writeString(line);
+    endObject();
+  }
+  // Error objects and message errors written so far, for -e.
+  std::uint64_t ErrorLines() const { return errorLines_; }
+
+  void BeginMessage(const MessageHead& head) {
+    // The head of the object is of bounded length: one cursor writes it.
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      if (head.Rtt()) {
+        const PaddedText& kind = kRttKindTexts[head.RttResponse() ? 0 : 1];
+        s.WritePrefix(kind.text, kind.length);
+      } else {
+        s.Write("\"kind\":\"update\",\"topic\":");
+        s.WriteInt64(head.topicId);
+      }
+      s.Write(",\"timestamp\":\"");
+      // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
+      const auto ticks = static_cast<std::int64_t>(head.timestamp);
+      s.WriteDuration(ticks);
+      s.Write("\",\"ticks\":");
+      s.WriteInt64(ticks);
+      const CodeText& code = kCodeTexts[head.dataType];
+      s.WritePrefix(code.text, code.length);
+    });
+    inMessage_ = true;
+  }
+  // A typed scalar has closed its message already.
+  void EndMessage(const MessageHead& /*head*/) {
+    if (inMessage_) endMessage();
+  }
+  // A fatal error may have cut the last message short.
+  void EndFrame() {
+    if (inMessage_) endMessage();
+  }
+
+  // Inside a message the error waits for its end; outside one it is an
+  // object of its own.
+  void Error(std::string_view message, std::int32_t offset) {
+    ++errorLines_;
+    if (inMessage_) {
+      errors_.push_back({std::string(message), offset});
+      return;
+    }
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    writeString(message);
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(",\"offset\":");
+      s.WriteInt64(offset);
+    });
+    endObject();
+  }
+
+  // An update's typed value, the message's only one.
+  void TypedBoolean(bool value) {
+    writeLastValue([&](auto& s) { s.Write(value ? std::string_view("true") : std::string_view("false")); });
+  }
+  void TypedFloat64(double value) {
+    writeLastValue([&](auto& s) { s.WriteDouble(value); });
+  }
+  void TypedInt64(std::int64_t value) {
+    writeLastValue([&](auto& s) { s.WriteInt64(value); });
+  }
+  void TypedFloat32(float value) {
+    writeLastValue([&](auto& s) { s.WriteSingle(value); });
+  }
+  void TypedString(Bytes value) {
+    out_.Write(kValueName);
+    writeString(StringExtensions::AsCharacters(value));
+  }
+  // An RTT message's time: the value as it came, and its date.
+  template <typename Value>
+  void RttDate(Value value, TextForms::UtcInstant instant) {
+    writeLastValue([&](auto& s) {
+      if constexpr (std::is_same_v<Value, double>) {
+        s.WriteDouble(value);
+      } else if constexpr (std::is_same_v<Value, float>) {
+        s.WriteSingle(value);
+      } else {
+        s.WriteInt64(value);
+      }
+      s.Write(",\"date\":\"");
+      s.WriteIsoUtcDateTime(instant);
+      s.Write('"');
+    });
+  }
+
+  // The generic value printer's tokens.
+  void Integer(std::int64_t value) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.WriteInt64(value);
+    });
+  }
+  void Nil() {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write("null");
+    });
+  }
+  void Boolean(bool value) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write(value ? std::string_view("true") : std::string_view("false"));
+    });
+  }
+  void Float(float value) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.WriteSingle(value);
+    });
+  }
+  void String(Bytes value) {
+    beginValue();
+    writeString(StringExtensions::AsCharacters(value));
+  }
+  void Binary(Bytes value) {
+    beginValue();
+    out_.Write("{\"bin\":\"");
+    out_.WriteBase64(value);
+    out_.Write("\"}");
+  }
+  // A token the walk does not read, named by its format code.
+  void Unknown(std::uint8_t code) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write("{\"unknown\":");
+      s.WriteInt64(code);
+      s.Write(",\"format\":\"");
+      s.Write(MessagePackCode::NameByCode[code]);
+      s.Write("\"}");
+    });
+  }
+  void OpenContainer(bool isMap, std::int32_t count) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.Write(isMap ? '{' : '[');
+      if (count == 0) s.Write(isMap ? '}' : ']');
+    });
+    if (count > 0) closers_.push_back(isMap ? '}' : ']');
+  }
+  // The comma waits for the next element: a map cut at its key has none.
+  void ElementSeparator() {
+    fillSlot();
+    commaPending_ = true;
+  }
+  void ArrayElement(std::int32_t /*depth*/, bool following) {
+    if (following) ElementSeparator();
+    writePendingComma();
+    slotOpen_ = true;
+  }
+  void MapKey(std::int32_t /*depth*/, Bytes key, bool following) {
+    if (following) ElementSeparator();
+    writePendingComma();
+    writeString(StringExtensions::AsCharacters(key));
+    out_.Write(':');
+    slotOpen_ = true;
+  }
+  void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) { closeContainer(); }
+  // A map cut short at a key it cannot read ends there.
+  void CutContainer(bool /*isMap*/) {
+    commaPending_ = false;
+    closeContainer();
+  }
+
+ private:
+  // Room for an object's head with its line number, and for a number or a
+  // date with the few characters around it.
+  static constexpr std::size_t kHeadRoom = 256;
+  static constexpr std::size_t kFormRoom = 96;
+  static constexpr std::string_view kValueName = ",\"value\":";
+
+  struct PendingError {
+    std::string message;
+    std::int32_t offset;
+  };
+
+  // The names of the data type codes; none for an invalid code.
+  static constexpr std::string_view TypeName(std::uint8_t code) {
+    constexpr std::array<std::string_view, 21> kNames = {
+        "boolean",    "float64",
+        "int",        "float32",
+        "str",        "raw",
+        "",           "",
+        "",           "",
+        "",           "",
+        "",           "",
+        "",           "",
+        "bool array", "float64 array",
+        "int array",  "float32 array",
+        "str array",
+    };
+    return code < kNames.size() ? kNames[code] : std::string_view();
+  }
+
+  // A text of up to `kSize` bytes in a block of that size, so that it is
+  // copied in fixed-size moves.
+  template <std::size_t kSize>
+  struct Padded {
+    std::array<char, kSize> text;
+    std::size_t length;
+  };
+  using PaddedText = Padded<32>;
+  static constexpr PaddedText Pad(std::string_view text) {
+    PaddedText padded{};
+    for (const char c : text) padded.text[padded.length++] = c;
+    return padded;
+  }
+  // An RTT object's kind, by response and request, and its topic, which is
+  // always -1.
+  static constexpr std::array<PaddedText, 2> kRttKindTexts = {
+      Pad("\"kind\":\"rtt response\",\"topic\":-1"),
+      Pad("\"kind\":\"rtt request\",\"topic\":-1"),
+  };
+
+  // ,"code":N and ,"type":"name" of each data type code, made once.
+  using CodeText = Padded<40>;
+  static constexpr std::array<CodeText, 256> kCodeTexts = [] {
+    std::array<CodeText, 256> texts{};
+    for (std::size_t code = 0; code < texts.size(); ++code) {
+      CodeText& entry = texts[code];
+      const auto append = [&entry](std::string_view piece) {
+        for (const char c : piece) entry.text[entry.length++] = c;
+      };
+      append(",\"code\":");
+      if (code >= 100) append(std::string_view(&"12"[code / 100 - 1], 1));
+      if (code >= 10) append(std::string_view(&"0123456789"[code / 10 % 10], 1));
+      append(std::string_view(&"0123456789"[code % 10], 1));
+      const std::string_view type = TypeName(static_cast<std::uint8_t>(code));
+      if (type.empty()) continue;
+      append(",\"type\":\"");
+      append(type);
+      append("\"");
+    }
+    return texts;
+  }();
+
+  // A typed scalar or an RTT time and the end of its message, in one
+  // piece: no error can have come before the value, nor can one come after.
+  template <typename WriteValue>
+  void writeLastValue(WriteValue writeValue) {
+    assert(errors_.empty() && replacedEnds_.empty());
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      s.Write(kValueName);
+      writeValue(s);
+      s.Write("}\n");
+    });
+    inMessage_ = false;
+  }
+  template <typename S>
+  void beginObject(S& s) {
+    s.Write('{');
+    if (line_) {
+      s.Write("\"line\":");
+      s.WriteInt64(static_cast<std::int64_t>(*line_));
+      s.Write(',');
+    }
+  }
+  // The lists held back, the closing brace and the line end.
+  void endObject() {
+    if (!errors_.empty() || !replacedEnds_.empty()) [[unlikely]]
+      writeHeldBack();
+    out_.Bounded(kFormRoom, [](auto& s) { s.Write("}\n"); });
+  }
+  [[gnu::noinline]] void writeHeldBack() {
+    if (!errors_.empty()) {
+      out_.Write(",\"errors\":[");
+      for (std::size_t i = 0; i < errors_.size(); ++i) {
+        out_.Write(i == 0 ? "{\"message\":" : ",{\"message\":");
+        writeString(errors_[i].message);
+        out_.Bounded(kFormRoom, [&](auto& s) {
+          s.Write(",\"offset\":");
+          s.WriteInt64(errors_[i].offset);
+          s.Write('}');
+        });
+      }
+      out_.Write(']');
+      errors_.clear();
+    }
+    if (!replacedEnds_.empty()) {
+      out_.Write(",\"invalid_utf8\":[");
+      std::size_t begin = 0;
+      for (std::size_t i = 0; i < replacedEnds_.size(); ++i) {
+        out_.Write(i == 0 ? "\"" : ",\"");
+        const std::string_view bytes = std::string_view(replaced_).substr(begin, replacedEnds_[i] - begin);
+        out_.WriteBase64(Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        out_.Write('"');
+        begin = replacedEnds_[i];
+      }
+      out_.Write(']');
+      replaced_.clear();
+      replacedEnds_.clear();
+    }
+  }
+  // Closes whatever a fatal error left open, then the message.
+  void endMessage() {
+    fillSlot();
+    if (!closers_.empty()) {
+      std::reverse(closers_.begin(), closers_.end());
+      out_.Write(std::string_view(closers_.data(), closers_.size()));
+      closers_.clear();
+    }
+    commaPending_ = false;
+    valueBegun_ = false;
+    inMessage_ = false;
+    endObject();
+  }
+
+  // Before a value: the message's "value" name, unless inside a container.
+  void beginValue() { beginValue(out_); }
+  template <typename S>
+  [[gnu::always_inline]] void beginValue(S& s) {
+    slotOpen_ = false;
+    if (closers_.empty() && !valueBegun_) {
+      s.Write(kValueName);
+      valueBegun_ = true;
+    }
+  }
+  // An element that was begun but never got its value, after an error.
+  void fillSlot() {
+    if (!slotOpen_) return;
+    out_.Write("null");
+    slotOpen_ = false;
+  }
+  void writePendingComma() {
+    if (commaPending_) out_.Write(',');
+    commaPending_ = false;
+  }
+  void closeContainer() {
+    fillSlot();
+    out_.Write(closers_.back());
+    closers_.pop_back();
+  }
+  // Any bytes as a string; those that needed a replacement are kept for
+  // the message's "invalid_utf8" list.
+  void writeString(std::string_view bytes) {
+    if (!out_.WriteString(bytes)) return;
+    replaced_ += bytes;
+    replacedEnds_.push_back(replaced_.size());
+  }
+
+  Sink& out_;
+  std::uint64_t errorLines_ = 0;
+  std::optional<std::size_t> line_;
+  bool inMessage_ = false;
+  bool valueBegun_ = false;
+  // An element has begun (a comma, an array slot or a key) but no value yet.
+  bool slotOpen_ = false;
+  bool commaPending_ = false;
+  std::vector<char> closers_;
+  std::vector<PendingError> errors_;
+  std::string replaced_;
+  std::vector<std::size_t> replacedEnds_;
+};
+
+}  // namespace wirepeek

@@ -1,0 +1,16 @@
+#include "testing/packet.h"
+
+#include "cli/program.h"
+
+namespace wirepeek::testing {
+
+RecordingConsole RunWithArgument(std::string_view argument) {
+  RecordingConsole console;
+  const std::string_view args[] = {argument};
+  Program::Main(args, console);
+  return console;
+}
+
+RecordingConsole RunFrame(const ByteVector& frame) { return RunWithArgument(EncodeBase64(frame)); }
+
+}  // namespace wirepeek::testing

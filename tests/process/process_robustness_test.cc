@@ -1,0 +1,496 @@
+// The real program as a process under hostile conditions: output that goes
+// away, signals on a terminal, and resource limits.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "testing/packet.h"
+#include "testing/pseudo_terminal.h"
+#include "testing/read_all.h"
+
+namespace wirepeek::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Long enough for any of these runs on a loaded machine, far shorter than a
+// run that goes on after its output has gone.
+constexpr milliseconds kBound{10000};
+
+// An update whose value is an array of 2^31-1 unknown tokens: it prints
+// "<unknown>" lines, in colour on a terminal, for about a minute.
+constexpr const char* kOneLevel = "lAEAEd1/////wQ==";
+// Three such arrays nested: it would print for days.
+constexpr const char* kThreeLevels = "lAEAEd1/////3X/////df////8E=";
+
+// One run of the program with an empty environment, standard output on
+// `output` (a descriptor of the test's) and standard error on a pipe.
+// `beforeExec` runs in the child just before exec, with every signal at its
+// default: resource limits, dispositions; only async-signal-safe calls.
+class Child {
+ public:
+  Child(const std::vector<std::string>& arguments, int output, const std::function<void()>& beforeExec = {}) {
+    std::vector<std::string> texts = {WIREPEEK_BINARY};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    char* envp[] = {nullptr};
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+      ::dup2(output, STDOUT_FILENO);
+      ::dup2(errorPipe[1], STDERR_FILENO);
+      ::close_range(3, ~0U, 0);
+      if (beforeExec) beforeExec();
+      ::execve(argv[0], argv.data(), envp);
+      ::_exit(127);
+    }
+    ::close(errorPipe[1]);
+    errors_ = errorPipe[0];
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // A test that failed half-way must not leave a child running.
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (errors_ >= 0) ::close(errors_);
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  // "exit N" or "signal N" once the child has ended, or with `untilStopped`
+  // also "stopped N" once it has stopped. Past `bound` the child is killed
+  // and the test fails.
+  std::string Wait(milliseconds bound = kBound, bool untilStopped = false) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    for (;;) {
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG | (untilStopped ? WUNTRACED : 0));
+      if (done == pid_) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the child ran longer than " << bound.count() << " ms and was killed";
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (WIFSTOPPED(status)) return "stopped " + std::to_string(WSTOPSIG(status));
+    pid_ = -1;
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+  }
+  // What the child wrote to standard error, once it has ended.
+  std::string Errors() const { return ReadAll(errors_); }
+
+ private:
+  pid_t pid_ = -1;
+  int errors_ = -1;
+};
+
+// Exactly `size` bytes from `fd`, or fewer at its end.
+std::string ReadSome(int fd, std::size_t size) {
+  std::string text(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t now = ::read(fd, text.data() + got, size - got);
+    if (now > 0) {
+      got += static_cast<std::size_t>(now);
+    } else if (now == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  text.resize(got);
+  return text;
+}
+
+struct Pipe {
+  Pipe() { EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0); }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() {
+    CloseReader();
+    CloseWriter();
+  }
+  void CloseReader() {
+    if (ends[0] >= 0) ::close(ends[0]);
+    ends[0] = -1;
+  }
+  void CloseWriter() {
+    if (ends[1] >= 0) ::close(ends[1]);
+    ends[1] = -1;
+  }
+  int ends[2] = {-1, -1};
+};
+
+TEST(ProcessRobustness, StopsAtOnceWhenTheOutputIsGone) {
+  {
+    SCOPED_TRACE("a reader that leaves after one byte, as head -c1 does");
+    Pipe pipe;
+    Child child({kThreeLevels}, pipe.ends[1]);
+    pipe.CloseWriter();
+    EXPECT_EQ(ReadSome(pipe.ends[0], 1), "P");
+    pipe.CloseReader();
+    EXPECT_EQ(child.Wait(), "exit 0");
+    EXPECT_EQ(child.Errors(), "");
+  }
+  {
+    SCOPED_TRACE("a full device");
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    Child child({kOneLevel}, full);
+    ::close(full);
+    EXPECT_EQ(child.Wait(), "exit 1");
+    EXPECT_EQ(child.Errors(), std::string("wirepeek: write error: ") + std::strerror(ENOSPC) + "\n");
+  }
+  {
+    SCOPED_TRACE("a terminal that hangs up, with SIGHUP ignored");
+    auto terminal = std::make_unique<PseudoTerminal>();
+    ASSERT_TRUE(terminal->Ready());
+    Child child({kOneLevel}, terminal->Terminal(), [] { std::signal(SIGHUP, SIG_IGN); });
+    terminal->CloseTerminal();
+    EXPECT_EQ(ReadSome(terminal->FarEnd(), 100000).size(), 100000u);
+    terminal.reset();
+    EXPECT_EQ(child.Wait(), "exit 1");
+    EXPECT_EQ(child.Errors(), std::string("wirepeek: write error: ") + std::strerror(EIO) + "\n");
+  }
+}
+
+void SetLimit(int resource, rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  ::setrlimit(resource, &limit);
+}
+
+// The first `size` bytes the program prints for `argument`, read from a
+// pipe that is then closed.
+std::string FirstBytes(const std::string& argument, std::size_t size) {
+  Pipe pipe;
+  Child child({argument}, pipe.ends[1]);
+  pipe.CloseWriter();
+  std::string text = ReadSome(pipe.ends[0], size);
+  pipe.CloseReader();
+  EXPECT_EQ(child.Wait(), "exit 0");
+  return text;
+}
+
+TEST(ProcessRobustness, FileSizeLimitIsAWriteError) {
+  constexpr std::size_t kLimit = 100000;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  Child child({kOneLevel}, ::fileno(file), [] { SetLimit(RLIMIT_FSIZE, kLimit); });
+  EXPECT_EQ(child.Wait(), "exit 1");
+  EXPECT_EQ(child.Errors(), std::string("wirepeek: write error: ") + std::strerror(EFBIG) + "\n");
+  ::lseek(::fileno(file), 0, SEEK_SET);
+  EXPECT_TRUE(ReadAll(::fileno(file)) == FirstBytes(kOneLevel, kLimit));
+  std::fclose(file);
+}
+
+// An update whose raw payload is `depth` one-element arrays nested around
+// the integer 1, padded with whitespace to `length` characters of Base64.
+std::string NestedArrays(std::size_t length) {
+  const std::size_t depth = length / 4 * 3 - 10;  // after the header, the bin 32 code and length, and the 1
+  ByteVector frame = {0x94, 0x05, 0x00, 0x05, 0xc6};
+  for (int shift = 24; shift >= 0; shift -= 8)
+    frame.push_back(static_cast<std::uint8_t>((depth + 1) >> shift));
+  frame.insert(frame.end(), depth, 0x91);
+  frame.push_back(0x01);
+  std::string text = EncodeBase64(frame);
+  text.resize(length, ' ');
+  return text;
+}
+
+// The longest single argument Linux passes: 32 pages less the final NUL.
+constexpr std::size_t kLargestArgument = 131071;
+
+bool WithSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+  return __has_feature(address_sanitizer);
+#else
+  return false;
+#endif
+}
+
+// The peak virtual size of a running child, from /proc.
+std::size_t PeakSize(pid_t pid) {
+  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  std::size_t kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmPeak: %zu kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib * 1024;
+}
+
+// The deepest nesting needs a stack of open containers about as large as
+// the packet; without the memory for it the run says so in one line, after
+// what it printed before, instead of aborting.
+TEST(ProcessRobustness, OutOfMemoryIsOneLine) {
+  if (WithSanitizer()) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  const std::string deepest = NestedArrays(kLargestArgument);
+  std::size_t peak = 0;
+  {
+    Pipe pipe;
+    Child child({deepest}, pipe.ends[1]);
+    pipe.CloseWriter();
+    EXPECT_EQ(ReadSome(pipe.ends[0], 65536).size(), 65536u);  // the value prints
+    peak = PeakSize(child.Pid());
+    pipe.CloseReader();
+    EXPECT_EQ(child.Wait(), "exit 0");
+  }
+  ASSERT_GT(peak, 0u);
+  // Half a megabyte short of what the run needed.
+  const rlim_t limit = peak - rlim_t{512} * 1024;
+  Pipe pipe;
+  Child child({deepest}, pipe.ends[1], [limit] { SetLimit(RLIMIT_AS, limit); });
+  pipe.CloseWriter();
+  EXPECT_EQ(ReadAll(pipe.ends[0]), "Packet update '5' at 00:00:00:\r\n");
+  EXPECT_EQ(child.Wait(), "exit 1");
+  EXPECT_EQ(child.Errors(), "wirepeek: out of memory\n");
+}
+
+// A 64 KiB stack, arguments included, runs every packet that the system
+// passes with it: nothing of the run grows with the input on the stack.
+TEST(ProcessRobustness, SmallStackRunsEveryPacket) {
+  constexpr rlim_t kStack = rlim_t{64} * 1024;
+  const auto smallStack = [] { SetLimit(RLIMIT_STACK, kStack); };
+  const struct {
+    std::vector<std::string> arguments;
+    const char* text;
+  } printed[] = {
+      {{}, "Usage: wirepeek [base64 encoded packet]\r\n"},
+      {{"QQ"}, "Error: Base64 decode returned InvalidData\r\n"},
+      {{"lAUAAMM="}, "Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n"},
+      {{"lP8qAs8ABgokGCAiQA=="},
+       "RTT response to client @ 11/14/2023 22:13:20 +00:00 with 00:00:00.0000042\r\n"},
+  };
+  for (const auto& c : printed) {
+    Pipe pipe;
+    Child child(c.arguments, pipe.ends[1], smallStack);
+    pipe.CloseWriter();
+    EXPECT_EQ(ReadAll(pipe.ends[0]), c.text);
+    EXPECT_EQ(child.Wait(), "exit 0");
+  }
+  // About 30,000 levels, their argument in 40,000 bytes of the 64 KiB; the
+  // sanitizers' runtime leaves no more.
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  Child deep({NestedArrays(40000)}, null, smallStack);
+  EXPECT_EQ(deep.Wait(), "exit 0");
+  EXPECT_EQ(deep.Errors(), "");
+
+  // The system takes the longest argument only with a larger stack; the
+  // smallest that it takes it with runs it.
+  const std::string deepest = NestedArrays(kLargestArgument);
+  std::string ended = "exit 127";
+  for (rlim_t stack = kStack; ended == "exit 127" && stack <= 64 * kStack; stack += kStack) {
+    Child child({deepest}, null, [stack] { SetLimit(RLIMIT_STACK, stack); });
+    ended = child.Wait(WithSanitizer() ? 10 * kBound : kBound);
+  }
+  EXPECT_EQ(ended, "exit 0");
+  ::close(null);
+}
+
+// Whether every escape sequence in `shown` is whole and one the program
+// sends: a foreground colour or the reset. Names the first that is not.
+std::string BrokenSequence(std::string_view shown) {
+  static constexpr std::string_view kParameters[] = {"30", "34", "32", "36", "31", "35", "33", "37", "90",
+                                                     "94", "92", "96", "91", "95", "93", "97", "0"};
+  for (std::size_t at = shown.find('\x1b'); at != std::string_view::npos; at = shown.find('\x1b', at + 1)) {
+    const std::string_view rest = shown.substr(at);
+    const auto whole = [rest](std::string_view parameter) {
+      return rest.starts_with("\x1b[") && rest.substr(2).starts_with(parameter) &&
+             rest.substr(2 + parameter.size()).starts_with("m");
+    };
+    if (std::none_of(std::begin(kParameters), std::end(kParameters), whole))
+      return "at byte " + std::to_string(at) + ": " + std::string(rest.substr(0, 8));
+  }
+  return "";
+}
+
+// Reads a terminal's far end on a thread of its own until the terminal
+// closes, so that the child never waits for its reader, while the test
+// watches what has come so far.
+class TerminalReader {
+ public:
+  explicit TerminalReader(int fd) : thread_([this, fd] { Run(fd); }) {}
+  TerminalReader(const TerminalReader&) = delete;
+  TerminalReader& operator=(const TerminalReader&) = delete;
+  ~TerminalReader() { thread_.join(); }
+
+  // Waits until `done` holds for what came so far, at most `bound`.
+  bool WaitFor(const std::function<bool(std::string_view)>& done, milliseconds bound = kBound) {
+    std::unique_lock lock(mutex_);
+    return grown_.wait_for(lock, bound, [&] { return done(text_) || closed_; }) && done(text_);
+  }
+  std::size_t Size() {
+    const std::lock_guard lock(mutex_);
+    return text_.size();
+  }
+  // Everything, once the terminal has closed.
+  std::string Text() {
+    std::unique_lock lock(mutex_);
+    grown_.wait(lock, [this] { return closed_; });
+    return text_;
+  }
+
+ private:
+  void Run(int fd) {
+    char chunk[65536];
+    for (;;) {
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      const std::lock_guard lock(mutex_);
+      if (got <= 0) {
+        closed_ = true;  // EIO once no one holds the terminal side
+        grown_.notify_all();
+        return;
+      }
+      text_.append(chunk, static_cast<std::size_t>(got));
+      grown_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable grown_;
+  std::string text_;
+  bool closed_ = false;
+  std::thread thread_;
+};
+
+bool Started(std::string_view shown) { return !shown.empty(); }
+
+// No core files for SIGQUIT and SIGXCPU.
+void WithoutCore() { SetLimit(RLIMIT_CORE, 0); }
+
+// Each signal at many random moments of a coloured run: the output always
+// ends in whole sequences and the reset, and the run dies of the signal.
+TEST(ProcessRobustness, SignalOnTerminalLeavesItReset) {
+  std::mt19937 random(12);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU}) {
+    for (int run = 0; run < 20; ++run) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", run " + std::to_string(run));
+      PseudoTerminal terminal;
+      ASSERT_TRUE(terminal.Ready());
+      TerminalReader reader(terminal.FarEnd());
+      Child child({kOneLevel}, terminal.Terminal(), WithoutCore);
+      terminal.CloseTerminal();
+      // Output has begun, so the run catches its signals.
+      ASSERT_TRUE(reader.WaitFor(Started));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      ::kill(child.Pid(), signal);
+      EXPECT_EQ(child.Wait(), "signal " + std::to_string(signal));
+      const std::string shown = reader.Text();
+      EXPECT_EQ(BrokenSequence(shown), "");
+      EXPECT_TRUE(shown.ends_with("\x1b[0m"))
+          << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 8));
+    }
+  }
+}
+
+// The last colour sequence in `shown`.
+std::string_view LastColor(std::string_view shown) {
+  const std::size_t at = shown.rfind("\x1b[");
+  return at == std::string_view::npos ? "" : shown.substr(at, shown.find('m', at) + 1 - at);
+}
+
+TEST(ProcessRobustness, StopOnTerminalResetsAndContinueSendsTheColourAgain) {
+  std::mt19937 random(34);
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    TerminalReader reader(terminal.FarEnd());
+    Child child({kOneLevel}, terminal.Terminal());
+    terminal.CloseTerminal();
+    ASSERT_TRUE(reader.WaitFor(Started));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    ::kill(child.Pid(), SIGTSTP);
+    EXPECT_EQ(child.Wait(kBound, true), "stopped " + std::to_string(SIGSTOP));
+    std::string stopped;
+    ASSERT_TRUE(reader.WaitFor([&](std::string_view shown) {
+      stopped = shown;
+      return shown.ends_with("\x1b[0m");
+    }));
+    const std::string_view inForce = LastColor(std::string_view(stopped).substr(0, stopped.size() - 4));
+    ASSERT_FALSE(inForce.empty());
+
+    ::kill(child.Pid(), SIGCONT);
+    EXPECT_TRUE(reader.WaitFor([&](std::string_view shown) { return shown.size() > stopped.size() + 100; }));
+    ::kill(child.Pid(), SIGINT);
+    EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGINT));
+    const std::string shown = reader.Text();
+    ASSERT_TRUE(shown.starts_with(stopped));
+    EXPECT_TRUE(std::string_view(shown).substr(stopped.size()).starts_with(inForce));
+    EXPECT_EQ(BrokenSequence(shown), "");
+    EXPECT_TRUE(shown.ends_with("\x1b[0m"));
+  }
+}
+
+// Without colour the program catches nothing, and a signal ignored from the
+// start stays ignored with it.
+TEST(ProcessRobustness, SignalsLeftAloneWithoutColourOrWhenIgnored) {
+  {
+    SCOPED_TRACE("a pipe");
+    Pipe pipe;
+    // A process group of its own, whose parent is outside it, takes SIGTSTP.
+    Child child({kOneLevel}, pipe.ends[1], [] { ::setpgid(0, 0); });
+    pipe.CloseWriter();
+    EXPECT_EQ(ReadSome(pipe.ends[0], 1), "P");
+    ::kill(child.Pid(), SIGTSTP);
+    EXPECT_EQ(child.Wait(kBound, true), "stopped " + std::to_string(SIGTSTP));
+    ::kill(child.Pid(), SIGINT);
+    ::kill(child.Pid(), SIGCONT);
+    EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGINT));
+  }
+  {
+    SCOPED_TRACE("SIGINT ignored on a terminal");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    TerminalReader reader(terminal.FarEnd());
+    Child child({kOneLevel}, terminal.Terminal(), [] { std::signal(SIGINT, SIG_IGN); });
+    terminal.CloseTerminal();
+    ASSERT_TRUE(reader.WaitFor(Started));
+    ::kill(child.Pid(), SIGINT);
+    const std::size_t before = reader.Size();
+    EXPECT_TRUE(reader.WaitFor([&](std::string_view shown) { return shown.size() > before + 100000; }));
+    ::kill(child.Pid(), SIGTERM);
+    EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGTERM));
+    EXPECT_TRUE(reader.Text().ends_with("\x1b[0m"));
+  }
+}
+
+}  // namespace
+}  // namespace wirepeek::testing

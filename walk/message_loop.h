@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/exception.h"
+#include "base/signal_checkpoint.h"
+#include "msgpack/message_pack_reader.h"
+#include "walk/message_head.h"
+#include "walk/parse_error.h"
+#include "walk/typed_value.h"
+#include "walk/value_walk.h"
+
+namespace wirepeek {
+
+// The walk over a whole frame: each message's header elements, then its
+// value by data type code, reported to `Renderer` in the order of printing,
+// up to the first fatal error. The walk is written once; what it reports
+// becomes coloured text or JSON in the renderer.
+template <typename Renderer>
+class MessageLoop {
+ public:
+  explicit MessageLoop(Renderer& out) : out_(out), values_(out), typed_(out, values_) {}
+
+  void readBytes(MessagePackReader& reader) {
+    while (!reader.AtEnd()) {
+      SignalCheckpoint::Pass();
+      try {
+        if (!readMessage(reader)) break;
+      } catch (const Exception& failure) {
+        std::string_view message = failure.Message();
+        while (!message.empty() && message.back() == '.') message.remove_suffix(1);
+        // Always the main reader's offset, also for a failure inside a raw payload.
+        ParseError::parseError(reader, out_, message);
+        break;
+      }
+    }
+    out_.EndFrame();
+  }
+
+ private:
+  // One message; false when the loop must stop.
+  [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
+    std::int32_t count;
+    if (!reader.TryReadArrayHeader(count)) {
+      ParseError::reportUnexpected(reader, out_, "");
+      return false;
+    }
+    if (count != 4) {
+      ParseError::parseError(reader, out_, "Expected array of length 4, got " + std::to_string(count));
+      return false;
+    }
+    MessageHead head;
+    head.topicId = reader.ReadInt64();
+    head.timestamp = reader.ReadUInt64();
+    head.dataType = reader.ReadByte();
+    out_.BeginMessage(head);
+    if (!typed_.writeTypedValue(reader, head)) return false;
+    out_.EndMessage(head);
+    return true;
+  }
+
+  Renderer& out_;
+  ValueWalk<Renderer> values_;
+  TypedValue<Renderer> typed_;
+};
+
+}  // namespace wirepeek
