@@ -4,11 +4,13 @@
 #include <initializer_list>
 #include <optional>
 
+#include "cli/selection_lists.h"
+
 namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json };
+enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json, Topic, Kind, Type, Errors };
 
 struct OptionName {
   Id id;
@@ -32,6 +34,11 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Utf8, '\0', "utf8", false},
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
+    // Selection.
+    OptionName{Id::Topic, '\0', "topic", true},
+    OptionName{Id::Kind, '\0', "kind", true},
+    OptionName{Id::Type, '\0', "type", true},
+    OptionName{Id::Errors, '\0', "errors", false},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -174,7 +181,30 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Topic:
+      case Id::Kind:
+      case Id::Type:
+      case Id::Errors:
+        return ApplySelection(known.id, value, spelled);
     }
+    return std::nullopt;
+  }
+
+  // A list option may come once: neither its last value nor the union of
+  // two lists would be the obvious reading.
+  std::optional<UsageError> ApplySelection(Id id, std::string_view value, std::string_view spelled) {
+    Selection& selection = options_.selection;
+    if (id == Id::Errors) {
+      selection.errorsOnly = true;
+      return std::nullopt;
+    }
+    const auto bit = static_cast<unsigned>(id) - static_cast<unsigned>(Id::Topic);
+    if ((listsGiven_ >> bit & 1U) != 0) return Error({"option ", spelled, " may be given only once"});
+    listsGiven_ |= 1U << bit;
+    const bool parsed = id == Id::Topic  ? AddTopicList(value, selection)
+                        : id == Id::Kind ? AddKindList(value, selection)
+                                         : AddTypeList(value, selection);
+    if (!parsed) return Error({"invalid argument ", value, " for ", spelled});
     return std::nullopt;
   }
 
@@ -202,6 +232,7 @@ class Parser {
   std::span<const std::string_view> args_;
   Options options_;
   std::optional<std::string_view> input_;
+  unsigned listsGiven_ = 0;  // a bit for each of --topic, --kind, --type
 };
 
 }  // namespace

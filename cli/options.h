@@ -5,6 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include "walk/selection.h"
+
 namespace wirepeek {
 
 enum class ColorMode { Auto, Always, Never };
@@ -36,6 +38,8 @@ struct Options {
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
+  // --topic, --kind, --type, --errors: the messages that print.
+  Selection selection;
 
   friend bool operator==(const Options&, const Options&) = default;
 };

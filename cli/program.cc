@@ -16,6 +16,7 @@
 #include "os/standard_output.h"
 #include "os/terminal_signals.h"
 #include "render/json_renderer.h"
+#include "render/selecting_renderer.h"
 #include "render/text_renderer.h"
 #include "sink/json_sink.h"
 #include "sink/plain_sink.h"
@@ -42,17 +43,28 @@ bool ColourWanted(ColorMode mode, bool terminal) {
   return term == nullptr || std::string_view(term) != "dumb";
 }
 
+// A run through `Renderer`, made from the sink and `args`; behind the
+// selection when the options narrow what prints, so that a run without
+// them takes the plain walk.
+template <typename Renderer, typename Sink, typename... Args>
+SessionEnd RunRenderer(const Options& options, Sink& sink, const Args&... args) {
+  if (options.selection.Narrows()) {
+    SelectingRenderer<Renderer> renderer(options.selection, sink, args...);
+    return Session<SelectingRenderer<Renderer>, Sink>(options, renderer, sink).Run();
+  }
+  Renderer renderer(sink, args...);
+  return Session<Renderer, Sink>(options, renderer, sink).Run();
+}
+
 template <typename Sink>
 SessionEnd RunText(const Options& options, Sink& sink) {
-  TextRenderer<Sink> renderer(sink, options.utf8);
-  return Session<TextRenderer<Sink>, Sink>(options, renderer, sink).Run();
+  return RunRenderer<TextRenderer<Sink>>(options, sink, options.utf8);
 }
 
 // JSON Lines: LF line ends and no colour, whatever the options say of them.
 SessionEnd RunJson(const Options& options, OutputBuffer& buffer) {
   JsonSink sink(buffer);
-  JsonRenderer<JsonSink> renderer(sink);
-  return Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
+  return RunRenderer<JsonRenderer<JsonSink>>(options, sink);
 }
 
 // Help or version, as they are, in no colour.

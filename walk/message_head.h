@@ -11,6 +11,8 @@ struct MessageHead {
   // A signed count of 100-nanosecond ticks in 64 unsigned bits.
   std::uint64_t timestamp;
   std::uint8_t dataType;
+  // Where its array header begins in the frame.
+  std::int32_t offset = 0;
 
   // Topic -1 carries round-trip-time messages; a timestamp marks a response.
   bool Rtt() const { return topicId == -1; }

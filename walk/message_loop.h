@@ -8,7 +8,9 @@
 #include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/message_head.h"
+#include "walk/muted_renderer.h"
 #include "walk/parse_error.h"
+#include "walk/selection.h"
 #include "walk/typed_value.h"
 #include "walk/value_walk.h"
 
@@ -17,11 +19,14 @@ namespace wirepeek {
 // The walk over a whole frame: each message's header elements, then its
 // value by data type code, reported to `Renderer` in the order of printing,
 // up to the first fatal error. The walk is written once; what it reports
-// becomes coloured text or JSON in the renderer.
+// becomes coloured text or JSON in the renderer. A renderer that selects
+// messages judges each one by its head; one it does not take is read all
+// the same, with its events muted, so that the walk stops where it would.
 template <typename Renderer>
 class MessageLoop {
  public:
-  explicit MessageLoop(Renderer& out) : out_(out), values_(out), typed_(out, values_) {}
+  explicit MessageLoop(Renderer& out)
+      : out_(out), values_(out), typed_(out, values_), mutedValues_(muted_), mutedTyped_(muted_, mutedValues_) {}
 
   void readBytes(MessagePackReader& reader) {
     while (!reader.AtEnd()) {
@@ -29,6 +34,8 @@ class MessageLoop {
       try {
         if (!readMessage(reader)) break;
       } catch (const Exception& failure) {
+        // A message that does not print ends the run without a word.
+        if (inMuted_) break;
         std::string_view message = failure.Message();
         while (!message.empty() && message.back() == '.') message.remove_suffix(1);
         // Always the main reader's offset, also for a failure inside a raw payload.
@@ -42,6 +49,7 @@ class MessageLoop {
  private:
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
+    const std::int32_t start = reader.Offset();
     std::int32_t count;
     if (!reader.TryReadArrayHeader(count)) {
       ParseError::reportUnexpected(reader, out_, "");
@@ -55,15 +63,59 @@ class MessageLoop {
     head.topicId = reader.ReadInt64();
     head.timestamp = reader.ReadUInt64();
     head.dataType = reader.ReadByte();
+    head.offset = start;
+    if constexpr (kSelects) {
+      switch (out_.Judge(head)) {
+        case Selection::Verdict::Skip:
+          return readMuted(reader, head);
+        case Selection::Verdict::PrintIfError:
+          if (!erredAhead(reader, head)) return true;
+          break;
+        case Selection::Verdict::Print:
+          break;
+      }
+    }
     out_.BeginMessage(head);
     if (!typed_.writeTypedValue(reader, head)) return false;
+    if constexpr (requires { out_.ValueEnd(reader.Offset()); }) out_.ValueEnd(reader.Offset());
     out_.EndMessage(head);
     return true;
+  }
+
+  static constexpr bool kSelects = requires(Renderer& r, const MessageHead& h) { r.Judge(h); };
+
+  // A message that does not print; false when the loop must stop. A
+  // failure leaves `inMuted_` set for the loop's catch.
+  bool readMuted(MessagePackReader& reader, const MessageHead& head) {
+    inMuted_ = true;
+    const bool goOn = mutedTyped_.writeTypedValue(reader, head);
+    inMuted_ = false;
+    return goOn;
+  }
+
+  // Reads the value on a second cursor, muted. True when it held an error:
+  // the reader has not moved, and the message prints from its value as it
+  // would unselected. Otherwise the reader moves past it, unprinted.
+  bool erredAhead(MessagePackReader& reader, const MessageHead& head) {
+    MessagePackReader ahead(reader.Rest());
+    muted_.erred = false;
+    try {
+      if (!mutedTyped_.writeTypedValue(ahead, head)) return true;
+    } catch (const Exception&) {
+      return true;
+    }
+    if (muted_.erred) return true;
+    reader.Consume(ahead.Offset() - reader.Offset());
+    return false;
   }
 
   Renderer& out_;
   ValueWalk<Renderer> values_;
   TypedValue<Renderer> typed_;
+  MutedRenderer muted_;
+  ValueWalk<MutedRenderer> mutedValues_;
+  TypedValue<MutedRenderer> mutedTyped_;
+  bool inMuted_ = false;
 };
 
 }  // namespace wirepeek

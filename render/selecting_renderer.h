@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "walk/message_head.h"
+#include "walk/selection.h"
+
+namespace wirepeek {
+
+// Any renderer, printing only the messages that `selection` takes. The
+// message loop asks Judge after each head and mutes the events of a message
+// not taken, so that this renderer sees only what prints. Errors outside a
+// message and status lines always print. With -l, a packet's separator
+// waits until something of that packet prints.
+template <typename Inner>
+class SelectingRenderer : public Inner {
+ public:
+  template <typename... Args>
+  explicit SelectingRenderer(const Selection& selection, Args&&... args)
+      : Inner(std::forward<Args>(args)...), selection_(selection) {}
+
+  Selection::Verdict Judge(const MessageHead& head) const { return selection_.Judge(head); }
+
+  void BeginLine(std::uint64_t lineNumber) { pendingLine_ = lineNumber; }
+  void BeginMessage(const MessageHead& head) {
+    flushLine();
+    Inner::BeginMessage(head);
+  }
+  template <typename... Args>
+  void Error(Args&&... args) {
+    flushLine();
+    Inner::Error(std::forward<Args>(args)...);
+  }
+  template <typename... Args>
+  void StatusLine(Args&&... args) {
+    flushLine();
+    Inner::StatusLine(std::forward<Args>(args)...);
+  }
+
+ private:
+  void flushLine() {
+    if (!pendingLine_) [[likely]]
+      return;
+    Inner::BeginLine(*pendingLine_);
+    pendingLine_.reset();
+  }
+
+  const Selection& selection_;
+  std::optional<std::uint64_t> pendingLine_;
+};
+
+}  // namespace wirepeek
