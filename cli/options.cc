@@ -10,7 +10,25 @@ namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json, Topic, Kind, Type, Errors };
+enum class Id {
+  Help,
+  Version,
+  Input,
+  Lines,
+  Hex,
+  Raw,
+  Color,
+  Always,
+  Never,
+  ExitStatus,
+  Utf8,
+  Lf,
+  Json,
+  Topic,
+  Kind,
+  Type,
+  Errors
+};
 
 struct OptionName {
   Id id;

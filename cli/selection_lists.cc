@@ -16,10 +16,12 @@ struct NamedType {
 
 // The data types that --type names, as the help lists them.
 constexpr std::array kTypes = {
-    NamedType{"boolean", 0},        NamedType{"float64", 1},   NamedType{"int", 2},
-    NamedType{"float32", 3},        NamedType{"str", 4},       NamedType{"raw", 5},
-    NamedType{"bool array", 16},    NamedType{"float64 array", 17}, NamedType{"int array", 18},
-    NamedType{"float32 array", 19}, NamedType{"str array", 20},
+    NamedType{"boolean", 0},     NamedType{"float64", 1},
+    NamedType{"int", 2},         NamedType{"float32", 3},
+    NamedType{"str", 4},         NamedType{"raw", 5},
+    NamedType{"bool array", 16}, NamedType{"float64 array", 17},
+    NamedType{"int array", 18},  NamedType{"float32 array", 19},
+    NamedType{"str array", 20},
 };
 
 // Calls `add` with each item between commas; false when an item is empty

@@ -26,7 +26,11 @@ template <typename Renderer>
 class MessageLoop {
  public:
   explicit MessageLoop(Renderer& out)
-      : out_(out), values_(out), typed_(out, values_), mutedValues_(muted_), mutedTyped_(muted_, mutedValues_) {}
+      : out_(out),
+        values_(out),
+        typed_(out, values_),
+        mutedValues_(muted_),
+        mutedTyped_(muted_, mutedValues_) {}
 
   void readBytes(MessagePackReader& reader) {
     while (!reader.AtEnd()) {
@@ -82,7 +86,7 @@ class MessageLoop {
     return true;
   }
 
-  static constexpr bool kSelects = requires(Renderer& r, const MessageHead& h) { r.Judge(h); };
+  static constexpr bool kSelects = requires(Renderer & r, const MessageHead& h) { r.Judge(h); };
 
   // A message that does not print; false when the loop must stop. A
   // failure leaves `inMuted_` set for the loop's catch.
