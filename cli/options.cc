@@ -27,7 +27,8 @@ enum class Id {
   Topic,
   Kind,
   Type,
-  Errors
+  Errors,
+  Stats
 };
 
 struct OptionName {
@@ -35,6 +36,8 @@ struct OptionName {
   char shortName;  // '\0' when there is none
   std::string_view longName;
   bool takesValue;
+  // A long option whose value, when it has one, follows "=".
+  bool valueOptional = false;
 };
 
 constexpr std::array kKnownOptions = {
@@ -57,6 +60,8 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Kind, '\0', "kind", true},
     OptionName{Id::Type, '\0', "type", true},
     OptionName{Id::Errors, '\0', "errors", false},
+    // Statistics.
+    OptionName{Id::Stats, '\0', "stats", false, true},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -124,8 +129,9 @@ class Parser {
     if (known == nullptr) return Error({"unrecognized option ", arg});
     const std::string_view spelled = arg.substr(0, 2 + name.size());
     if (!known->takesValue) {
-      if (equals != std::string_view::npos) return Error({"option ", spelled, " doesn't allow an argument"});
-      return Apply(*known, {}, spelled);
+      if (equals == std::string_view::npos) return Apply(*known, {}, spelled);
+      if (known->valueOptional) return Apply(*known, arg.substr(equals + 1), spelled);
+      return Error({"option ", spelled, " doesn't allow an argument"});
     }
     if (equals != std::string_view::npos) return Apply(*known, arg.substr(equals + 1), spelled);
     if (next == args_.size()) return Error({"option ", spelled, " requires an argument"});
@@ -204,6 +210,15 @@ class Parser {
       case Id::Type:
       case Id::Errors:
         return ApplySelection(known.id, value, spelled);
+      case Id::Stats:
+        if (value.data() == nullptr) {
+          options_.stats = StatsMode::Table;
+        } else if (value == "tsv") {
+          options_.stats = StatsMode::Tsv;
+        } else {
+          return Error({"invalid argument ", value, " for ", spelled});
+        }
+        break;
     }
     return std::nullopt;
   }
@@ -227,6 +242,8 @@ class Parser {
   }
 
   std::variant<Options, UsageError> Resolve(std::optional<std::string_view> operand) {
+    if (options_.stats == StatsMode::Tsv && options_.json)
+      return Error({"options ", "--stats=tsv", " and ", "--json", " cannot be combined"});
     if (options_.raw && options_.lines)
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)

@@ -10,6 +10,9 @@
 namespace wirepeek {
 
 enum class ColorMode { Auto, Always, Never };
+// --stats: none, a table (aligned on a terminal), TAB-separated; with
+// --json, JSON Lines.
+enum class StatsMode { None, Table, Tsv };
 
 // Where the packet text, or the log of packets, comes from.
 struct PacketSource {
@@ -40,6 +43,7 @@ struct Options {
   bool json = false;        // --json: JSON Lines
   // --topic, --kind, --type, --errors: the messages that print.
   Selection selection;
+  StatsMode stats = StatsMode::None;  // --stats[=tsv]
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -17,6 +17,7 @@
 #include "os/terminal_signals.h"
 #include "render/json_renderer.h"
 #include "render/selecting_renderer.h"
+#include "render/stats_renderer.h"
 #include "render/text_renderer.h"
 #include "sink/json_sink.h"
 #include "sink/plain_sink.h"
@@ -56,14 +57,21 @@ SessionEnd RunRenderer(const Options& options, Sink& sink, const Args&... args) 
   return Session<Renderer, Sink>(options, renderer, sink).Run();
 }
 
+// The messages as text, or their statistics as a table or TABs.
 template <typename Sink>
 SessionEnd RunText(const Options& options, Sink& sink) {
+  if (options.stats != StatsMode::None) {
+    const StatsForm form = options.stats == StatsMode::Tsv ? StatsForm::Tsv : StatsForm::Table;
+    return RunRenderer<StatsRenderer<Sink>>(options, sink, form);
+  }
   return RunRenderer<TextRenderer<Sink>>(options, sink, options.utf8);
 }
 
 // JSON Lines: LF line ends and no colour, whatever the options say of them.
 SessionEnd RunJson(const Options& options, OutputBuffer& buffer) {
   JsonSink sink(buffer);
+  if (options.stats != StatsMode::None)
+    return RunRenderer<StatsRenderer<JsonSink>>(options, sink, StatsForm::Json);
   return RunRenderer<JsonRenderer<JsonSink>>(options, sink);
 }
 

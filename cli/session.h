@@ -77,7 +77,11 @@ class Session {
     return Finished();
   }
 
-  SessionEnd Finished() const { return {options_.exitStatus && renderer_.ErrorLines() > 0 ? 3 : 0, {}}; }
+  // A renderer that prints once everything is read (--stats) prints here.
+  SessionEnd Finished() {
+    if constexpr (requires { renderer_.Finish(); }) renderer_.Finish();
+    return {options_.exitStatus && renderer_.ErrorLines() > 0 ? 3 : 0, {}};
+  }
 
   const Options& options_;
   Renderer& renderer_;

@@ -34,7 +34,7 @@ fi
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev clang "libclang-rt-$version-dev" "$@")
 # Peers of the traffic tests: selection against jq, statistics and CSV
 # against Python, the README's recipes with GNU parallel.
-packages+=(jq parallel python3)
+packages+=(jq parallel python3 python3-msgpack)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

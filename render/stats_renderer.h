@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "render/stats_report.h"
+#include "render/traffic_stats.h"
+#include "text/text_forms.h"
+#include "walk/message_head.h"
+
+namespace wirepeek {
+
+// --stats: counts the walk's messages per topic instead of printing them,
+// and prints the statistics once the input is read (Finish). Values are
+// read by the walk as ever, and nothing of them is kept: memory grows with
+// the topics, not the messages.
+template <typename Sink>
+class StatsRenderer {
+ public:
+  StatsRenderer(Sink& sink, StatsForm form) : out_(sink), form_(form) {}
+
+  void BeginLine(std::uint64_t /*lineNumber*/) {}
+  void StatusLine(std::string_view /*line*/) {
+    ++stats_.totals.statusLines;
+    ++stats_.totals.packets;
+  }
+  std::uint64_t ErrorLines() const { return stats_.totals.errors + stats_.totals.statusLines; }
+
+  void BeginMessage(const MessageHead& head) {
+    if (topic_ == nullptr || topicId_ != head.topicId) {
+      topic_ = &stats_.topics[head.topicId];
+      topicId_ = head.topicId;
+    }
+    topic_->AddMessage(static_cast<std::int64_t>(head.timestamp), head.dataType);
+    ++stats_.totals.messages;
+    start_ = head.offset;
+    inMessage_ = true;
+  }
+  // Where the message's value ended, before EndMessage.
+  void ValueEnd(std::int32_t offset) { end_ = offset; }
+  void EndMessage(const MessageHead& /*head*/) { endMessage(end_); }
+  void EndFrame() {
+    // A message that a fatal error cut short was read up to that error.
+    if (inMessage_) endMessage(end_);
+    ++stats_.totals.packets;
+  }
+  void Error(std::string_view /*message*/, std::int32_t offset) {
+    ++stats_.totals.errors;
+    if (!inMessage_) return;
+    ++topic_->errors;
+    end_ = offset;
+  }
+  // After the last packet.
+  void Finish() { WriteStats(out_, stats_, form_); }
+
+  void TypedBoolean(bool /*value*/) {}
+  void TypedFloat64(double /*value*/) {}
+  void TypedInt64(std::int64_t /*value*/) {}
+  void TypedFloat32(float /*value*/) {}
+  void TypedString(Bytes /*value*/) {}
+  template <typename Value>
+  void RttDate(Value /*value*/, TextForms::UtcInstant /*instant*/) {}
+  void Integer(std::int64_t /*value*/) {}
+  void Nil() {}
+  void Boolean(bool /*value*/) {}
+  void Float(float /*value*/) {}
+  void String(Bytes /*value*/) {}
+  void Binary(Bytes /*value*/) {}
+  void Unknown(std::uint8_t /*code*/) {}
+  void OpenContainer(bool /*isMap*/, std::int32_t /*count*/) {}
+  void ElementSeparator() {}
+  void ArrayElement(std::int32_t /*depth*/, bool /*following*/) {}
+  void MapKey(std::int32_t /*depth*/, Bytes /*key*/, bool /*following*/) {}
+  void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) {}
+  void CutContainer(bool /*isMap*/) {}
+
+ private:
+  void endMessage(std::int32_t end) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(end - start_);
+    topic_->bytes += bytes;
+    stats_.totals.bytes += bytes;
+    inMessage_ = false;
+  }
+
+  Sink& out_;
+  StatsForm form_;
+  TrafficStats stats_;
+  // The topic of the last message: runs of one topic look it up once.
+  TopicStats* topic_ = nullptr;
+  std::int64_t topicId_ = 0;
+  std::int32_t start_ = 0;
+  std::int32_t end_ = 0;
+  bool inMessage_ = false;
+};
+
+}  // namespace wirepeek
