@@ -1,28 +1,14 @@
 #include "cli/selection_lists.h"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 
+#include "walk/data_type.h"
+
 namespace wirepeek {
 
 namespace {
-
-struct NamedType {
-  std::string_view name;
-  std::uint8_t code;
-};
-
-// The data types that --type names, as the help lists them.
-constexpr std::array kTypes = {
-    NamedType{"boolean", 0},     NamedType{"float64", 1},
-    NamedType{"int", 2},         NamedType{"float32", 3},
-    NamedType{"str", 4},         NamedType{"raw", 5},
-    NamedType{"bool array", 16}, NamedType{"float64 array", 17},
-    NamedType{"int array", 18},  NamedType{"float32 array", 19},
-    NamedType{"str array", 20},
-};
 
 // Calls `add` with each item between commas; false when an item is empty
 // or `add` refuses it.
@@ -91,10 +77,11 @@ bool AddKindList(std::string_view list, Selection& selection) {
 
 bool AddTypeList(std::string_view list, Selection& selection) {
   return EachItem(list, [&](std::string_view item) {
-    const std::optional<unsigned> code = WholeNumber<unsigned>(item);
-    for (const NamedType& type : kTypes) {
-      if (code ? *code == type.code : item == type.name) {
-        selection.types.set(type.code);
+    const std::optional<unsigned> number = WholeNumber<unsigned>(item);
+    for (unsigned code = 0; code < DataTypes::kNames.size(); ++code) {
+      const std::string_view name = DataTypes::NameOf(static_cast<std::uint8_t>(code));
+      if (!name.empty() && (number ? *number == code : item == name)) {
+        selection.types.set(code);
         return true;
       }
     }

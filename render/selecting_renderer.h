@@ -4,8 +4,10 @@
 #include <optional>
 #include <utility>
 
+#include "input/packet_text.h"
 #include "walk/message_head.h"
 #include "walk/selection.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -28,15 +30,13 @@ class SelectingRenderer : public Inner {
     flushLine();
     Inner::BeginMessage(head);
   }
-  template <typename... Args>
-  void Error(Args&&... args) {
+  void Error(const WalkError& error) {
     flushLine();
-    Inner::Error(std::forward<Args>(args)...);
+    Inner::Error(error);
   }
-  template <typename... Args>
-  void StatusLine(Args&&... args) {
+  void StatusLine(DecodeFailure failure) {
     flushLine();
-    Inner::StatusLine(std::forward<Args>(args)...);
+    Inner::StatusLine(failure);
   }
 
  private:

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "base/bytes.h"
+#include "input/packet_text.h"
 #include "render/stats_report.h"
 #include "render/traffic_stats.h"
 #include "text/text_forms.h"
+#include "walk/container_stack.h"
 #include "walk/message_head.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -21,7 +23,7 @@ class StatsRenderer {
   StatsRenderer(Sink& sink, StatsForm form) : out_(sink), form_(form) {}
 
   void BeginLine(std::uint64_t /*lineNumber*/) {}
-  void StatusLine(std::string_view /*line*/) {
+  void StatusLine(DecodeFailure /*failure*/) {
     ++stats_.totals.statusLines;
     ++stats_.totals.packets;
   }
@@ -40,16 +42,16 @@ class StatsRenderer {
   // Where the message's value ended, before EndMessage.
   void ValueEnd(std::int32_t offset) { end_ = offset; }
   void EndMessage(const MessageHead& /*head*/) { endMessage(end_); }
-  void EndFrame() {
+  void EndFrame(const ContainerStack& /*open*/) {
     // A message that a fatal error cut short was read up to that error.
     if (inMessage_) endMessage(end_);
     ++stats_.totals.packets;
   }
-  void Error(std::string_view /*message*/, std::int32_t offset) {
+  void Error(const WalkError& error) {
     ++stats_.totals.errors;
     if (!inMessage_) return;
     ++topic_->errors;
-    end_ = offset;
+    end_ = error.offset;
   }
   // After the last packet.
   void Finish() { WriteStats(out_, stats_, form_); }
@@ -76,7 +78,7 @@ class StatsRenderer {
   void CutContainer(bool /*isMap*/) {}
 
  private:
-  void endMessage(std::int32_t end) {
+  void endMessage(std::int64_t end) {
     const std::uint64_t bytes = static_cast<std::uint64_t>(end - start_);
     topic_->bytes += bytes;
     stats_.totals.bytes += bytes;
@@ -89,8 +91,8 @@ class StatsRenderer {
   // The topic of the last message: runs of one topic look it up once.
   TopicStats* topic_ = nullptr;
   std::int64_t topicId_ = 0;
-  std::int32_t start_ = 0;
-  std::int32_t end_ = 0;
+  std::int64_t start_ = 0;
+  std::int64_t end_ = 0;
   bool inMessage_ = false;
 };
 

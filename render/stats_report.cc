@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "text/text_forms.h"
+#include "walk/data_type.h"
 
 namespace wirepeek {
 
@@ -59,7 +60,7 @@ std::optional<double> MeanInterval(const TopicStats& topic) {
 }
 
 // Topic -1 carries RTT messages: their timestamps are no time series.
-bool Timed(std::int64_t topic) { return topic != -1; }
+bool Timed(std::int64_t topic) { return topic != kRttTopic; }
 
 }  // namespace
 

@@ -1,16 +1,8 @@
 #include "render/traffic_stats.h"
 
+#include "walk/data_type.h"
+
 namespace wirepeek {
-
-namespace {
-
-// The names of the data type codes, by slot.
-constexpr std::array<std::string_view, TopicStats::kTypeSlots> kSlotNames = {
-    "boolean",    "float64",       "int",       "float32",       "str",       "raw",
-    "bool array", "float64 array", "int array", "float32 array", "str array", "invalid",
-};
-
-}  // namespace
 
 std::size_t TopicStats::TypeSlot(std::uint8_t code) {
   if (code <= 5) return code;
@@ -18,7 +10,10 @@ std::size_t TopicStats::TypeSlot(std::uint8_t code) {
   return kTypeSlots - 1;
 }
 
-std::string_view TopicStats::SlotName(std::size_t slot) { return kSlotNames.at(slot); }
+std::string_view TopicStats::SlotName(std::size_t slot) {
+  if (slot == kTypeSlots - 1) return "invalid";
+  return DataTypes::NameOf(static_cast<std::uint8_t>(slot <= 5 ? slot : slot + 10));
+}
 
 void TopicStats::AddMessage(std::int64_t ticks, std::uint8_t code) {
   ++types[TypeSlot(code)];

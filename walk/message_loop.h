@@ -1,18 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "base/exception.h"
 #include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/message_head.h"
 #include "walk/muted_renderer.h"
-#include "walk/parse_error.h"
 #include "walk/selection.h"
 #include "walk/typed_value.h"
 #include "walk/value_walk.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -33,6 +31,7 @@ class MessageLoop {
         mutedTyped_(muted_, mutedValues_) {}
 
   void readBytes(MessagePackReader& reader) {
+    values_.Reset();
     while (!reader.AtEnd()) {
       SignalCheckpoint::Pass();
       try {
@@ -40,14 +39,12 @@ class MessageLoop {
       } catch (const Exception& failure) {
         // A message that does not print ends the run without a word.
         if (inMuted_) break;
-        std::string_view message = failure.Message();
-        while (!message.empty() && message.back() == '.') message.remove_suffix(1);
         // Always the main reader's offset, also for a failure inside a raw payload.
-        ParseError::parseError(reader, out_, message);
+        out_.Error(WalkError::Raised(failure, reader.Offset()));
         break;
       }
     }
-    out_.EndFrame();
+    out_.EndFrame(values_.Open());
   }
 
  private:
@@ -56,11 +53,11 @@ class MessageLoop {
     const std::int32_t start = reader.Offset();
     std::int32_t count;
     if (!reader.TryReadArrayHeader(count)) {
-      ParseError::reportUnexpected(reader, out_, "");
+      out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
       return false;
     }
     if (count != 4) {
-      ParseError::parseError(reader, out_, "Expected array of length 4, got " + std::to_string(count));
+      out_.Error(WalkError::WrongLength(count, reader.Offset()));
       return false;
     }
     MessageHead head;

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "base/bytes.h"
 #include "text/text_forms.h"
-#include "walk/message_head.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -15,7 +14,7 @@ namespace wirepeek {
 struct MutedRenderer {
   bool erred = false;
 
-  void Error(std::string_view /*message*/, std::int32_t /*offset*/) { erred = true; }
+  void Error(const WalkError& /*error*/) { erred = true; }
   void TypedBoolean(bool /*value*/) {}
   void TypedFloat64(double /*value*/) {}
   void TypedInt64(std::int64_t /*value*/) {}
