@@ -28,7 +28,8 @@ enum class Id {
   Kind,
   Type,
   Errors,
-  Stats
+  Stats,
+  Csv,
 };
 
 struct OptionName {
@@ -62,6 +63,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Errors, '\0', "errors", false},
     // Statistics.
     OptionName{Id::Stats, '\0', "stats", false, true},
+    OptionName{Id::Csv, '\0', "csv", false},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -219,6 +221,9 @@ class Parser {
           return Error({"invalid argument ", value, " for ", spelled});
         }
         break;
+      case Id::Csv:
+        options_.csv = true;
+        break;
     }
     return std::nullopt;
   }
@@ -244,6 +249,9 @@ class Parser {
   std::variant<Options, UsageError> Resolve(std::optional<std::string_view> operand) {
     if (options_.stats == StatsMode::Tsv && options_.json)
       return Error({"options ", "--stats=tsv", " and ", "--json", " cannot be combined"});
+    if (options_.csv && (options_.json || options_.stats != StatsMode::None))
+      return Error(
+          {"options ", "--csv", " and ", options_.json ? "--json" : "--stats", " cannot be combined"});
     if (options_.raw && options_.lines)
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)

@@ -44,6 +44,7 @@ struct Options {
   // --topic, --kind, --type, --errors: the messages that print.
   Selection selection;
   StatsMode stats = StatsMode::None;  // --stats[=tsv]
+  bool csv = false;                   // --csv: a record per scalar value
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/session.h"
 #include "os/standard_error.h"
+#include "render/csv_renderer.h"
 #include "render/json_renderer.h"
 #include "render/selecting_renderer.h"
 #include "render/stats_renderer.h"
@@ -50,6 +51,10 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
   const int written = output.Print([&](auto& out) {
     if (options.help || options.version) {
       out.WriteInformation(options.help ? HelpText() : VersionText());
+    } else if (options.csv) {
+      // CSV: bytes as they are, CR LF record ends and no colour.
+      JsonSink sink(out.Buffer());
+      end = RunRenderer<CsvRenderer<JsonSink>>(options, sink);
     } else if (options.json) {
       // JSON Lines: LF line ends and no colour, whatever the options say of them.
       JsonSink sink(out.Buffer());
