@@ -30,6 +30,7 @@ enum class Id {
   Errors,
   Stats,
   Csv,
+  MergeStats,
 };
 
 struct OptionName {
@@ -64,6 +65,7 @@ constexpr std::array kKnownOptions = {
     // Statistics.
     OptionName{Id::Stats, '\0', "stats", false, true},
     OptionName{Id::Csv, '\0', "csv", false},
+    OptionName{Id::MergeStats, '\0', "merge-stats", false, true},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -117,6 +119,7 @@ class Parser {
         return only;
       }
     }
+    if (options_.mergeStats) return ResolveMerge(args_.subspan(next));
     const std::optional<std::string_view> operand =
         next < args_.size() ? std::optional(args_[next]) : std::nullopt;
     return Resolve(operand);
@@ -213,6 +216,8 @@ class Parser {
       case Id::Errors:
         return ApplySelection(known.id, value, spelled);
       case Id::Stats:
+      case Id::MergeStats:
+        options_.mergeStats |= known.id == Id::MergeStats;
         if (value.data() == nullptr) {
           options_.stats = StatsMode::Table;
         } else if (value == "tsv") {
@@ -244,6 +249,22 @@ class Parser {
                                          : AddTypeList(value, selection);
     if (!parsed) return Error({"invalid argument ", value, " for ", spelled});
     return std::nullopt;
+  }
+
+  // --merge-stats reads statistics, not packets: every operand is a file.
+  std::variant<Options, UsageError> ResolveMerge(std::span<const std::string_view> files) {
+    const char* other = input_                         ? "--input"
+                        : options_.lines               ? "--lines"
+                        : options_.raw                 ? "--raw"
+                        : options_.hex                 ? "--hex"
+                        : options_.csv                 ? "--csv"
+                        : options_.selection.Narrows() ? "a selection"
+                                                       : nullptr;
+    if (other != nullptr) return Error({"options ", "--merge-stats", " and ", other, " cannot be combined"});
+    if (options_.stats == StatsMode::Tsv && options_.json)
+      return Error({"options ", "--stats=tsv", " and ", "--json", " cannot be combined"});
+    options_.mergeFiles.assign(files.begin(), files.end());
+    return options_;
   }
 
   std::variant<Options, UsageError> Resolve(std::optional<std::string_view> operand) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "walk/selection.h"
 
@@ -45,6 +46,10 @@ struct Options {
   Selection selection;
   StatsMode stats = StatsMode::None;  // --stats[=tsv]
   bool csv = false;                   // --csv: a record per scalar value
+  // --merge-stats[=tsv] FILE...: the statistics of --stats --json runs
+  // merged; no FILE is standard input. Sets `stats` to the form.
+  bool mergeStats = false;
+  std::vector<std::string_view> mergeFiles;
 
   friend bool operator==(const Options&, const Options&) = default;
 };

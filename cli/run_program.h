@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "cli/help_text.h"
+#include "cli/merge_stats.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "os/standard_error.h"
@@ -51,6 +52,13 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
   const int written = output.Print([&](auto& out) {
     if (options.help || options.version) {
       out.WriteInformation(options.help ? HelpText() : VersionText());
+    } else if (options.mergeStats && options.json) {
+      JsonSink sink(out.Buffer());
+      end = MergeStats(options, sink, StatsForm::Json);
+    } else if (options.mergeStats) {
+      end = out.RunText(options, [&options](auto& sink) {
+        return MergeStats(options, sink, options.stats == StatsMode::Tsv ? StatsForm::Tsv : StatsForm::Table);
+      });
     } else if (options.csv) {
       // CSV: bytes as they are, CR LF record ends and no colour.
       JsonSink sink(out.Buffer());
