@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <optional>
 
@@ -31,6 +32,7 @@ enum class Id {
   Stats,
   Csv,
   MergeStats,
+  Field,
 };
 
 struct OptionName {
@@ -66,6 +68,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Stats, '\0', "stats", false, true},
     OptionName{Id::Csv, '\0', "csv", false},
     OptionName{Id::MergeStats, '\0', "merge-stats", false, true},
+    OptionName{Id::Field, '\0', "field", true},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -229,6 +232,15 @@ class Parser {
       case Id::Csv:
         options_.csv = true;
         break;
+      case Id::Field: {
+        std::size_t field = 0;
+        const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), field);
+        if (error != std::errc() || stop != value.data() + value.size() || field == 0)
+          return Error({"invalid argument ", value, " for ", spelled});
+        options_.field = field;
+        options_.lines = true;
+        break;
+      }
     }
     return std::nullopt;
   }

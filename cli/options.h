@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@ struct Options {
   // --merge-stats[=tsv] FILE...: the statistics of --stats --json runs
   // merged; no FILE is standard input. Sets `stats` to the form.
   bool mergeStats = false;
+  std::size_t field = 0;  // --field=N: field N of each line is the packet (implies -l)
   std::vector<std::string_view> mergeFiles;
 
   friend bool operator==(const Options&, const Options&) = default;

@@ -2,10 +2,12 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "cli/run_packet.h"
+#include "input/line_fields.h"
 #include "input/packet_text.h"
 #include "os/input_file.h"
 #include "os/line_reader.h"
@@ -70,11 +72,30 @@ class Session {
       const std::optional<std::string_view> line = lines.Next();
       if (!line) break;
       if (IsBlank(*line)) continue;
+      if (options_.field > 0) {
+        PrintField(*line);
+        continue;
+      }
       renderer_.BeginLine(lines.lineNumber());
       packets_.PrintText(*line);
     }
     if (lines.error() != 0) return {2, input.ReadError(lines.error()).message};
     return Finished();
+  }
+
+  // --field=N: field N of the line is the packet, and the others name it.
+  void PrintField(std::string_view line) {
+    SplitFields(line, fields_);
+    const std::size_t field = options_.field;
+    if (fields_.size() < field) {
+      renderer_.BeginFields(fields_);
+      renderer_.FieldMissing(field);
+      return;
+    }
+    const std::string_view packet = fields_[field - 1];
+    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(field - 1));
+    renderer_.BeginFields(fields_);
+    packets_.PrintText(packet);
   }
 
   // A renderer that prints once everything is read (--stats) prints here.
@@ -87,6 +108,7 @@ class Session {
   Renderer& renderer_;
   Sink& sink_;
   RunPacket<Renderer> packets_;
+  std::vector<std::string_view> fields_;  // of the line being read, with --field
 };
 
 }  // namespace wirepeek

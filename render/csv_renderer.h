@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
 #include "render/csv_text.h"
+#include "render/line_separator.h"
 #include "sink/json_sink.h"
 #include "sink/output_buffer.h"
 #include "text/text_forms.h"
@@ -45,6 +47,18 @@ class CsvRenderer {
   }
 
   void BeginLine(std::uint64_t lineNumber) { line_ = std::to_string(lineNumber); }
+  // With --field, the line's other fields, one space apart, name it.
+  void BeginFields(std::span<const std::string_view> fields) {
+    line_.clear();
+    for (const std::string_view field : fields) {
+      if (!line_.empty()) line_ += ' ';
+      CsvText::AppendUtf8(field, line_);
+    }
+  }
+  void FieldMissing(std::size_t field) {
+    ++errorLines_;
+    writeRecord(false, "error", "", MissingFieldMessage(field));
+  }
   void StatusLine(DecodeFailure failure) {
     ++errorLines_;
     std::string message;

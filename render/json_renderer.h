@@ -15,6 +15,7 @@
 #include "base/string_extensions.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
+#include "render/line_separator.h"
 #include "text/text_forms.h"
 #include "walk/container_stack.h"
 #include "walk/data_type.h"
@@ -39,9 +40,28 @@ class JsonRenderer {
   void SetLine(std::optional<std::size_t> line) { line_ = line; }
   // With -l, before each packet.
   void BeginLine(std::uint64_t lineNumber) { SetLine(static_cast<std::size_t>(lineNumber)); }
+  // With --field, before each packet: its line's other fields, shown first
+  // in each object instead of the line number.
+  void BeginFields(std::span<const std::string_view> fields) {
+    line_.reset();
+    fields_.assign(fields.begin(), fields.end());
+    hasFields_ = true;
+  }
+  // A line without the field that holds the packet: an error object.
+  void FieldMissing(std::size_t field) {
+    ++errorLines_;
+    openObject();
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    writeString(MissingFieldMessage(field));
+    endObject();
+  }
   // Packet text that is not a packet: an error object with no offset.
   void StatusLine(DecodeFailure failure) {
     ++errorLines_;
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -55,6 +75,7 @@ class JsonRenderer {
   std::uint64_t ErrorLines() const { return errorLines_; }
 
   void BeginMessage(const MessageHead& head) {
+    openObject();
     // The head of the object is of bounded length: one cursor writes it.
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
@@ -97,6 +118,7 @@ class JsonRenderer {
       errors_.push_back({std::move(message), offset});
       return;
     }
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -287,9 +309,21 @@ class JsonRenderer {
     });
     inMessage_ = false;
   }
+  // The fields of --field, of any length, before the bounded head.
+  void openObject() {
+    if (!hasFields_) [[likely]]
+      return;
+    out_.Write("{\"fields\":[");
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (i > 0) out_.Write(',');
+      out_.WriteString(fields_[i]);
+    }
+    out_.Write("],");
+  }
   template <typename S>
   void beginObject(S& s) {
-    s.Write('{');
+    if (!hasFields_) [[likely]]
+      s.Write('{');
     if (line_) {
       s.Write("\"line\":");
       s.WriteInt64(static_cast<std::int64_t>(*line_));
@@ -383,6 +417,8 @@ class JsonRenderer {
   Sink& out_;
   std::uint64_t errorLines_ = 0;
   std::optional<std::size_t> line_;
+  bool hasFields_ = false;
+  std::vector<std::string_view> fields_;  // into the line, valid while its packet prints
   bool inMessage_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "input/packet_text.h"
@@ -26,6 +29,14 @@ class SelectingRenderer : public Inner {
   Selection::Verdict Judge(const MessageHead& head) const { return selection_.Judge(head); }
 
   void BeginLine(std::uint64_t lineNumber) { pendingLine_ = lineNumber; }
+  void BeginFields(std::span<const std::string_view> fields) {
+    pendingFields_ = fields;
+    fieldsPending_ = true;
+  }
+  void FieldMissing(std::size_t field) {
+    flushLine();
+    Inner::FieldMissing(field);
+  }
   void BeginMessage(const MessageHead& head) {
     flushLine();
     Inner::BeginMessage(head);
@@ -41,6 +52,10 @@ class SelectingRenderer : public Inner {
 
  private:
   void flushLine() {
+    if (fieldsPending_) [[unlikely]] {
+      Inner::BeginFields(pendingFields_);
+      fieldsPending_ = false;
+    }
     if (!pendingLine_) [[likely]]
       return;
     Inner::BeginLine(*pendingLine_);
@@ -49,6 +64,9 @@ class SelectingRenderer : public Inner {
 
   const Selection& selection_;
   std::optional<std::uint64_t> pendingLine_;
+  // With --field: into the line, valid while its packet prints.
+  std::span<const std::string_view> pendingFields_;
+  bool fieldsPending_ = false;
 };
 
 }  // namespace wirepeek

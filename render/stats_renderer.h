@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "input/packet_text.h"
@@ -23,6 +26,9 @@ class StatsRenderer {
   StatsRenderer(Sink& sink, StatsForm form) : out_(sink), form_(form) {}
 
   void BeginLine(std::uint64_t /*lineNumber*/) {}
+  void BeginFields(std::span<const std::string_view> /*fields*/) {}
+  // A line without its packet's field counts as a status line.
+  void FieldMissing(std::size_t /*field*/) { StatusLine({}); }
   void StatusLine(DecodeFailure /*failure*/) {
     ++stats_.totals.statusLines;
     ++stats_.totals.packets;

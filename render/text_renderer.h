@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,20 @@ class TextRenderer {
     out_.Write(LineSeparator(lineNumber));
     out_.WriteLine();
     out_.ResetColor();
+  }
+
+  // With --field, before each packet: its line's other fields, which may
+  // hold any bytes.
+  void BeginFields(std::span<const std::string_view> fields) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.WriteData(FieldsSeparator(fields));
+    out_.WriteLine();
+    out_.ResetColor();
+  }
+  // A line without the field that holds the packet, in no colour.
+  void FieldMissing(std::size_t field) {
+    ++errorLines_;
+    out_.WriteLine("Error: " + MissingFieldMessage(field));
   }
 
   // The red error line, at the offset where the reader stands.
