@@ -42,9 +42,9 @@ class CsvRenderer {
         storage_(std::make_unique<OutputBuffer::Storage>()),
         device_(cell_),
         buffer_(device_, *storage_),
-        json_(buffer_) {
-    out_.Write("line,topic,ticks,timestamp,type,index,value\r\n");
-  }
+        json_(buffer_) {}
+  // The header row, also for an input without a record, once it was read.
+  void Finish() { writeHeader(); }
 
   void BeginLine(std::uint64_t lineNumber) { line_ = std::to_string(lineNumber); }
   // With --field, the line's other fields, one space apart, name it.
@@ -279,7 +279,14 @@ class CsvRenderer {
     return name;
   }
 
+  // Not before the first record: a run that fails to read its input prints nothing.
+  void writeHeader() {
+    if (headerWritten_) return;
+    out_.Write("line,topic,ticks,timestamp,type,index,value\r\n");
+    headerWritten_ = true;
+  }
   void writeRecord(bool ofMessage, std::string_view type, std::string_view index, std::string_view value) {
+    writeHeader();
     std::string record;
     CsvText::AppendField(line_, record);
     record += ',';
@@ -307,6 +314,7 @@ class CsvRenderer {
   Sink& out_;
   std::string line_;  // the line number with -l, else empty
   std::uint64_t errorLines_ = 0;
+  bool headerWritten_ = false;
   MessageHead head_{};
   bool inMessage_ = false;
   // In an array type's array, whose elements are records of their own.

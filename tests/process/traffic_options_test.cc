@@ -66,7 +66,7 @@ TEST(Selection, PrintsOnlyTheSelectedMessages) {
   }
 }
 
-TEST(Selection, RefusesListsItCannotRead) {
+TEST(TrafficOptions, RefusesWhatTheyCannotRead) {
   const struct {
     std::vector<std::string> arguments;
     std::string error;
@@ -85,6 +85,12 @@ TEST(Selection, RefusesListsItCannotRead) {
       {{"--topic=9223372036854775808"}, "wirepeek: invalid argument '9223372036854775808' for '--topic'"},
       {{"--topic="}, "wirepeek: invalid argument '' for '--topic'"},
       {{"--errors=yes"}, "wirepeek: option '--errors' doesn't allow an argument"},
+      {{"--stats=csv"}, "wirepeek: invalid argument 'csv' for '--stats'"},
+      {{"--stats=tsv", "--json"}, "wirepeek: options '--stats=tsv' and '--json' cannot be combined"},
+      {{"--csv", "--json"}, "wirepeek: options '--csv' and '--json' cannot be combined"},
+      {{"--csv", "--stats"}, "wirepeek: options '--csv' and '--stats' cannot be combined"},
+      {{"--field=0"}, "wirepeek: invalid argument '0' for '--field'"},
+      {{"--field=2x"}, "wirepeek: invalid argument '2x' for '--field'"},
   };
   for (const auto& test : cases) {
     ChildOptions options{.arguments = test.arguments};
@@ -94,6 +100,36 @@ TEST(Selection, RefusesListsItCannotRead) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.ended, "exit 2");
     EXPECT_EQ(run.errors, test.error + "\nTry 'wirepeek --help' for more information.\n");
+  }
+}
+
+// Nothing reaches standard output when the input cannot be read, not even
+// CSV's header row; --merge-stats names the line it cannot take.
+TEST(TrafficOptions, RunsThatCannotReadTheirInputPrintNothing) {
+  const struct {
+    ChildOptions options;
+    std::string error;
+  } cases[] = {
+      {{.arguments = {"--csv", "-i", "/nonexistent/log"}},
+       "wirepeek: /nonexistent/log: No such file or directory\n"},
+      {{.arguments = {"--stats", "-l", "-i", "/nonexistent/log"}},
+       "wirepeek: /nonexistent/log: No such file or directory\n"},
+      {{.arguments = {"--merge-stats", "-"}, .input = "{\"kind\":\"totals\"}\n"},
+       "wirepeek: standard input:1: not a line of --stats --json output\n"},
+      {{.arguments = {"--merge-stats"},
+        .input = "{\"kind\":\"topic\",\"topic\":-1,\"messages\":1,\"types\":{\"int\":1},\"bytes\":5,"
+                 "\"errors\":0}\n"},
+       "wirepeek: standard input: ends inside a run\n"},
+      {{.arguments = {"--merge-stats", "-l"}},
+       "wirepeek: options '--merge-stats' and '--lines' cannot be combined\n"
+       "Try 'wirepeek --help' for more information.\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(::testing::PrintToString(test.options.arguments));
+    const ChildResult run = RunChild(test.options);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.ended, "exit 2");
+    EXPECT_EQ(run.errors, test.error);
   }
 }
 
