@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/exception.h"
 #include "base/signal_checkpoint.h"
+#include "msgpack/message_pack_primitives.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/message_head.h"
 #include "walk/muted_renderer.h"
@@ -88,10 +90,39 @@ class MessageLoop {
   // A message that does not print; false when the loop must stop. A
   // failure leaves `inMuted_` set for the loop's catch.
   bool readMuted(MessagePackReader& reader, const MessageHead& head) {
+    if (!head.Rtt() && typedValueCutShort(reader.Rest().Span(), head.dataType)) return false;
     inMuted_ = true;
     const bool goOn = mutedTyped_.writeTypedValue(reader, head);
     inMuted_ = false;
     return goOn;
+  }
+
+  // Whether the frame ends inside an update's typed scalar, so that its
+  // read must fail, whatever the token: known from the token's head, so
+  // that a message that does not print stops without the read's throw,
+  // which costs more than the rest of the message. Other values are left
+  // to the read.
+  static bool typedValueCutShort(Bytes rest, std::uint8_t dataType) {
+    if (dataType > 4) return false;
+    if (rest.empty()) return true;
+    const std::uint8_t code = rest[0];
+    if (dataType == 4) {
+      std::uint32_t length = 0;
+      int header = 0;
+      const DecodeResult result = MessagePackPrimitives::TryReadStringHeader(rest, length, header);
+      if (result == DecodeResult::BufferTooShort) return true;
+      return result == DecodeResult::Decoded && rest.size() - static_cast<std::size_t>(header) < length;
+    }
+    // The sizes of the tokens a boolean or number can be.
+    std::size_t size = 0;
+    if (code == 0xca) {
+      size = 5;
+    } else if (code == 0xcb) {
+      size = 9;
+    } else if (code >= 0xcc && code <= 0xd3) {
+      size = 1 + (std::size_t{1} << (code & 3));
+    }
+    return rest.size() < size;
   }
 
   // Reads the value on a second cursor, muted. True when it held an error:

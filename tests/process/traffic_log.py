@@ -144,11 +144,11 @@ def message(rng, clocks):
 def packet(rng, clocks):
     frame = b"".join(message(rng, clocks) for _ in range(rng.randrange(1, 5)))
     roll = rng.random()
-    if roll < 0.03:
+    if roll < 0.08:
         frame = frame[: rng.randrange(1, len(frame))]  # cut short anywhere
-    elif roll < 0.05:
+    elif roll < 0.10:
         frame += b"\x93\x01\x02\x03"  # a message of three elements
-    elif roll < 0.06:
+    elif roll < 0.11:
         frame += b"\x01"  # a stray byte
     return base64.b64encode(frame).decode()
 
