@@ -72,11 +72,15 @@ class TextRenderer {
     out_.ResetColor();
   }
 
-  // With --field, before each packet: its line's other fields, which may
-  // hold any bytes.
+  // With --field, before each packet: its line's other fields.
   void BeginFields(std::span<const std::string_view> fields) {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
-    out_.WriteData(FieldsSeparator(fields));
+    // A log's own text, read as UTF-8 where the sink can.
+    if constexpr (requires { out_.WriteUtf8Data(std::string_view()); }) {
+      out_.WriteUtf8Data(FieldsSeparator(fields));
+    } else {
+      out_.WriteData(FieldsSeparator(fields));
+    }
     out_.WriteLine();
     out_.ResetColor();
   }

@@ -66,6 +66,41 @@ TEST(Selection, PrintsOnlyTheSelectedMessages) {
   }
 }
 
+// --field=2: the packet from the second field of each line, named by the
+// others in the separator (as UTF-8), in JSON's "fields" and in CSV's line
+// column; a line without the field is one error line, and the run goes on.
+TEST(TrafficOptions, FieldNamesEachPacketByTheOtherFields) {
+  const std::string log = "1 lAUAAMM= caf\xc3\xa9\n2\tkwECAw==\r\n\n  3  \n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string output;
+  } cases[] = {
+      {{"--field=2", "--lf"},
+       "==> 1 caf\xc3\xa9 <==\nPacket update '5' at 00:00:00:\nTopic set to: True\n==> 2 <==\n"
+       "Error: Expected array of length 4, got 3 at 1\n==> 3 <==\nError: Line has no field 2\n"},
+      {{"--field=2", "--json"},
+       "{\"fields\":[\"1\",\"caf\xc3\xa9\"],\"kind\":\"update\",\"topic\":5,\"timestamp\":\"00:00:00\","
+       "\"ticks\":0,"
+       "\"code\":0,\"type\":\"boolean\",\"value\":true}\n"
+       "{\"fields\":[\"2\"],\"kind\":\"error\",\"message\":\"Expected array of length 4, got "
+       "3\",\"offset\":1}\n"
+       "{\"fields\":[\"3\"],\"kind\":\"error\",\"message\":\"Line has no field 2\"}\n"},
+      {{"--field=2", "--csv", "--kind=rtt"},
+       "line,topic,ticks,timestamp,type,index,value\r\n2,,,,error,,\"Expected array of length 4, got 3\"\r\n"
+       "3,,,,error,,Line has no field 2\r\n"},
+      {{"--field=2", "--topic=5", "--lf"},
+       "==> 1 caf\xc3\xa9 <==\nPacket update '5' at 00:00:00:\nTopic set to: True\n==> 2 <==\n"
+       "Error: Expected array of length 4, got 3 at 1\n==> 3 <==\nError: Line has no field 2\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(::testing::PrintToString(test.arguments));
+    const ChildResult run = RunChild({.arguments = test.arguments, .input = log});
+    EXPECT_EQ(run.output, test.output);
+    EXPECT_EQ(run.ended, "exit 0");
+    EXPECT_EQ(run.errors, "");
+  }
+}
+
 TEST(TrafficOptions, RefusesWhatTheyCannotRead) {
   const struct {
     std::vector<std::string> arguments;
