@@ -50,7 +50,7 @@ class MessageLoop {
     }
     MessageHead head;
     head.topicId = reader.ReadInt64();
-    head.timestamp = reader.ReadUInt64();
+    head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
     head.dataType = reader.ReadByte();
     out_.BeginMessage(head);
     if (!typed_.writeTypedValue(reader, head)) return false;
