@@ -45,7 +45,7 @@ class ProcessOutput {
       // Colour on: a signal must not leave the terminal inside a sequence
       // or in our colour.
       const TerminalSignals signals(sink, out_.Buffer(), true);
-      const SessionEnd end = run(sink);
+      SessionEnd end = run(sink);
       sink.Finish();
       return end;
     }

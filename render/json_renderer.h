@@ -337,9 +337,7 @@ class JsonRenderer {
   void endMessage(std::span<const ContainerStack::Container> containers) {
     fillSlot();
     assert(containers.size() == static_cast<std::size_t>(depth_));
-    for (auto container = containers.rbegin(); container != containers.rend(); ++container) {
-      out_.Write(container->isMap ? '}' : ']');
-    }
+    for (std::size_t i = containers.size(); i-- > 0;) out_.Write(containers[i].isMap ? '}' : ']');
     depth_ = 0;
     commaPending_ = false;
     valueBegun_ = false;
