@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wirepeek::fuzz::DiscardingConsole console(size);
   wirepeek::MessagePackReader reader(wirepeek::Bytes(data, size));
   try {
-    wirepeek::ConsoleProgram::readBytes(reader, console);
+    wirepeek::ConsoleProgram::ReadBytes(reader, console);
   } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
     return 0;
   }
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wirepeek::MessagePackReader again(wirepeek::Bytes(data, size));
   try {
     wirepeek::TextRenderer<wirepeek::PlainSink> renderer(sink);
-    wirepeek::MessageLoop<wirepeek::TextRenderer<wirepeek::PlainSink>>(renderer).readBytes(again);
+    wirepeek::MessageLoop<wirepeek::TextRenderer<wirepeek::PlainSink>>(renderer).ReadBytes(again);
     buffer.Flush();
   } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
     std::abort();  // the console path finished within the same budget

@@ -17,15 +17,15 @@ class LineReader {
   explicit LineReader(int fd) : fd_(fd) {}
 
   // The next line, valid until the next call; nothing at the end of the
-  // input or after a failed read (see error()).
+  // input or after a failed read (see Error()).
   std::optional<std::string_view> Next();
   // Whether Next() will call read(2) before it has a line: the moment to
   // write out pending output when the input is a pipe or a terminal.
   bool NextNeedsRead() const;
   // The number of the line that Next() returned last, from 1.
-  LineNumber lineNumber() const { return lineNumber_; }
+  LineNumber LastLine() const { return lineNumber_; }
   // The errno value of the read that failed, or 0.
-  int error() const { return error_; }
+  int Error() const { return error_; }
 
  private:
   void Fill();
