@@ -76,10 +76,10 @@ class Session {
         PrintField(*line);
         continue;
       }
-      renderer_.BeginLine(lines.lineNumber());
+      renderer_.BeginLine(lines.LastLine());
       packets_.PrintText(*line);
     }
-    if (lines.error() != 0) return {2, input.ReadError(lines.error()).message};
+    if (lines.Error() != 0) return {2, input.ReadError(lines.Error()).message};
     return Finished();
   }
 

@@ -294,7 +294,7 @@ class CsvRenderer {
       char text[TextForms::kMaxLength];
       record.append(text, TextForms::FormatInt64(text, head_.topicId));
       record += ',';
-      const auto ticks = static_cast<std::int64_t>(head_.timestamp);
+      const auto ticks = head_.timestamp;
       record.append(text, TextForms::FormatInt64(text, ticks));
       record += ',';
       record.append(text, TextForms::FormatDuration(text, ticks));

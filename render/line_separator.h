@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_number.h"
+
 namespace wirepeek {
 
 // The line before each packet's output with -l, "==> line 12 <==", in the
 // form head and tail give their file names, so that no header, error or
 // value line can be taken for it.
-std::string LineSeparator(std::uint64_t lineNumber);
+std::string LineSeparator(LineNumber lineNumber);
 // With --field, the line's other fields instead of its number, one space
 // apart: "==> 2024-05-01T10:00:00 host7 <==".
 std::string FieldsSeparator(std::span<const std::string_view> fields);

@@ -40,7 +40,7 @@ class StatsRenderer {
       topic_ = &stats_.topics[head.topicId];
       topicId_ = head.topicId;
     }
-    topic_->AddMessage(static_cast<std::int64_t>(head.timestamp), head.dataType);
+    topic_->AddMessage(head.timestamp, head.dataType);
     ++stats_.totals.messages;
     start_ = head.offset;
     inMessage_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,7 +33,7 @@ class MessageLoop {
         mutedValues_(muted_),
         mutedTyped_(muted_, mutedValues_) {}
 
-  void readBytes(MessagePackReader& reader) {
+  void ReadBytes(MessagePackReader& reader) {
     values_.Reset();
     while (!reader.AtEnd()) {
       SignalCheckpoint::Pass();
@@ -52,6 +53,7 @@ class MessageLoop {
  private:
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
+    assert(!reader.AtEnd());
     const std::int32_t start = reader.Offset();
     std::int32_t count;
     if (!reader.TryReadArrayHeader(count)) {
@@ -64,7 +66,7 @@ class MessageLoop {
     }
     MessageHead head;
     head.topicId = reader.ReadInt64();
-    head.timestamp = reader.ReadUInt64();
+    head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
     head.dataType = reader.ReadByte();
     head.offset = start;
     if constexpr (kSelects) {
@@ -79,7 +81,7 @@ class MessageLoop {
       }
     }
     out_.BeginMessage(head);
-    if (!typed_.writeTypedValue(reader, head)) return false;
+    if (!typed_.WriteTypedValue(reader, head)) return false;
     if constexpr (requires { out_.ValueEnd(reader.Offset()); }) out_.ValueEnd(reader.Offset());
     out_.EndMessage(head);
     return true;
@@ -92,7 +94,7 @@ class MessageLoop {
   bool readMuted(MessagePackReader& reader, const MessageHead& head) {
     if (!head.Rtt() && typedValueCutShort(reader.Rest().Span(), head.dataType)) return false;
     inMuted_ = true;
-    const bool goOn = mutedTyped_.writeTypedValue(reader, head);
+    const bool goOn = mutedTyped_.WriteTypedValue(reader, head);
     inMuted_ = false;
     return goOn;
   }
@@ -132,7 +134,7 @@ class MessageLoop {
     MessagePackReader ahead(reader.Rest());
     muted_.erred = false;
     try {
-      if (!mutedTyped_.writeTypedValue(ahead, head)) return true;
+      if (!mutedTyped_.WriteTypedValue(ahead, head)) return true;
     } catch (const Exception&) {
       return true;
     }
