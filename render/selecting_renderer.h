@@ -26,7 +26,9 @@ class SelectingRenderer : public Inner {
   explicit SelectingRenderer(const Selection& selection, Args&&... args)
       : Inner(std::forward<Args>(args)...), selection_(selection) {}
 
-  Selection::Verdict Judge(const MessageHead& head) const { return selection_.Judge(head); }
+  [[gnu::always_inline]] Selection::Verdict Judge(const MessageHead& head) const {
+    return selection_.Judge(head);
+  }
 
   void BeginLine(std::uint64_t lineNumber) { pendingLine_ = lineNumber; }
   void BeginFields(std::span<const std::string_view> fields) {

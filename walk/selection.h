@@ -29,7 +29,7 @@ struct Selection {
   // Whether any option narrows the run, so that it needs the selecting walk.
   bool Narrows() const { return !topics.empty() || !updates || !rtt || types.any() || errorsOnly; }
 
-  Verdict Judge(const MessageHead& head) const {
+  [[gnu::always_inline]] Verdict Judge(const MessageHead& head) const {
     if (!(head.Rtt() ? rtt : updates)) return Verdict::Skip;
     if (types.any() && !types[head.dataType]) return Verdict::Skip;
     if (!topics.empty() && !HasTopic(head.topicId)) return Verdict::Skip;
