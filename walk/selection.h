@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <vector>
@@ -40,10 +41,8 @@ struct Selection {
 
  private:
   bool HasTopic(std::int64_t topic) const {
-    for (const TopicRange& range : topics) {
-      if (topic >= range.first && topic <= range.last) return true;
-    }
-    return false;
+    return std::ranges::any_of(
+        topics, [topic](const TopicRange& range) { return topic >= range.first && topic <= range.last; });
   }
 };
 
