@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/exception.h"
 #include "base/signal_checkpoint.h"
@@ -26,12 +27,7 @@ namespace wirepeek {
 template <typename Renderer>
 class MessageLoop {
  public:
-  explicit MessageLoop(Renderer& out)
-      : out_(out),
-        values_(out),
-        typed_(out, values_),
-        mutedValues_(muted_),
-        mutedTyped_(muted_, mutedValues_) {}
+  explicit MessageLoop(Renderer& out) : out_(out), values_(out), typed_(out, values_), muted_() {}
 
   void ReadBytes(MessagePackReader& reader) {
     values_.Reset();
@@ -41,7 +37,9 @@ class MessageLoop {
         if (!readMessage(reader)) break;
       } catch (const Exception& failure) {
         // A message that does not print ends the run without a word.
-        if (inMuted_) break;
+        if constexpr (kSelects) {
+          if (muted_.reading) break;
+        }
         // Always the main reader's offset, also for a failure inside a raw payload.
         out_.Error(WalkError::Raised(failure, reader.Offset()));
         break;
@@ -90,12 +88,12 @@ class MessageLoop {
   static constexpr bool kSelects = requires(Renderer & r, const MessageHead& h) { r.Judge(h); };
 
   // A message that does not print; false when the loop must stop. A
-  // failure leaves `inMuted_` set for the loop's catch.
+  // failure leaves `reading` set for the loop's catch.
   bool readMuted(MessagePackReader& reader, const MessageHead& head) {
     if (!head.Rtt() && typedValueCutShort(reader.Rest().Span(), head.dataType)) return false;
-    inMuted_ = true;
-    const bool goOn = mutedTyped_.WriteTypedValue(reader, head);
-    inMuted_ = false;
+    muted_.reading = true;
+    const bool goOn = muted_.typed.WriteTypedValue(reader, head);
+    muted_.reading = false;
     return goOn;
   }
 
@@ -132,13 +130,13 @@ class MessageLoop {
   // would unselected. Otherwise the reader moves past it, unprinted.
   bool erredAhead(MessagePackReader& reader, const MessageHead& head) {
     MessagePackReader ahead(reader.Rest());
-    muted_.erred = false;
+    muted_.out.erred = false;
     try {
-      if (!mutedTyped_.WriteTypedValue(ahead, head)) return true;
+      if (!muted_.typed.WriteTypedValue(ahead, head)) return true;
     } catch (const Exception&) {
       return true;
     }
-    if (muted_.erred) return true;
+    if (muted_.out.erred) return true;
     reader.Consume(ahead.Offset() - reader.Offset());
     return false;
   }
@@ -146,10 +144,15 @@ class MessageLoop {
   Renderer& out_;
   ValueWalk<Renderer> values_;
   TypedValue<Renderer> typed_;
-  MutedRenderer muted_;
-  ValueWalk<MutedRenderer> mutedValues_;
-  TypedValue<MutedRenderer> mutedTyped_;
-  bool inMuted_ = false;
+  // The walk of the messages that do not print, for a renderer that selects.
+  struct MutedWalk {
+    MutedRenderer out;
+    ValueWalk<MutedRenderer> values{out};
+    TypedValue<MutedRenderer> typed{out, values};
+    bool reading = false;
+  };
+  struct NoMutedWalk {};
+  [[no_unique_address]] std::conditional_t<kSelects, MutedWalk, NoMutedWalk> muted_;
 };
 
 }  // namespace wirepeek
