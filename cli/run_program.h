@@ -9,11 +9,10 @@
 #include "cli/merge_stats.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "cli/traffic_runs.h"
 #include "os/standard_error.h"
-#include "render/csv_renderer.h"
 #include "render/json_renderer.h"
-#include "render/selecting_renderer.h"
-#include "render/stats_renderer.h"
+#include "render/stats_report.h"
 #include "render/text_renderer.h"
 #include "sink/json_sink.h"
 
@@ -24,10 +23,7 @@ namespace wirepeek {
 // them takes the plain walk.
 template <typename Renderer, typename Sink, typename... Args>
 SessionEnd RunRenderer(const Options& options, Sink& sink, const Args&... args) {
-  if (options.selection.Narrows()) {
-    SelectingRenderer<Renderer> renderer(options.selection, sink, args...);
-    return Session<SelectingRenderer<Renderer>, Sink>(options, renderer, sink).Run();
-  }
+  if (options.selection.Narrows()) return RunSelected<Renderer>(options, sink, args...);
   Renderer renderer(sink, args...);
   return Session<Renderer, Sink>(options, renderer, sink).Run();
 }
@@ -62,21 +58,22 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
     } else if (options.csv) {
       // CSV: bytes as they are, CR LF record ends and no colour.
       JsonSink sink(out.Buffer());
-      end = RunRenderer<CsvRenderer<JsonSink>>(options, sink);
+      end = RunTraffic<CsvRenderer<JsonSink>>(options, sink);
     } else if (options.json) {
       // JSON Lines: LF line ends and no colour, whatever the options say of them.
       JsonSink sink(out.Buffer());
       if (options.stats != StatsMode::None) {
-        end = RunRenderer<StatsRenderer<JsonSink>>(options, sink, StatsForm::Json);
+        end = RunTraffic<StatsRenderer<JsonSink>>(options, sink, StatsForm::Json);
       } else {
-        end = RunRenderer<JsonRenderer<JsonSink>>(options, sink);
+        end = options.field > 0 ? RunTraffic<JsonRenderer<JsonSink, true>>(options, sink)
+                                : RunRenderer<JsonRenderer<JsonSink>>(options, sink);
       }
     } else {
       end = out.RunText(options, [&options](auto& sink) {
         using Sink = std::remove_reference_t<decltype(sink)>;
         if (options.stats != StatsMode::None) {
           const StatsForm form = options.stats == StatsMode::Tsv ? StatsForm::Tsv : StatsForm::Table;
-          return RunRenderer<StatsRenderer<Sink>>(options, sink, form);
+          return RunTraffic<StatsRenderer<Sink>>(options, sink, form);
         }
         return RunRenderer<TextRenderer<Sink>>(options, sink, options.utf8);
       });

@@ -32,7 +32,10 @@ namespace wirepeek {
 // message ends, so that even a message cut short by a fatal error closes
 // as valid JSON. The walk's ContainerStack says which containers a fatal
 // error left open; here only their depth is counted.
-template <typename Sink>
+//
+// With `kFields` (--field), each object begins with the fields that name
+// its line instead of the line number; without, nothing of them is built.
+template <typename Sink, bool kFields = false>
 class JsonRenderer {
  public:
   explicit JsonRenderer(Sink& sink) : out_(sink) {}
@@ -43,10 +46,10 @@ class JsonRenderer {
   void BeginLine(LineNumber lineNumber) { SetLine(lineNumber); }
   // With --field, before each packet: its line's other fields, shown first
   // in each object instead of the line number.
+  // REQUIRES: kFields
   void BeginFields(std::span<const std::string_view> fields) {
-    line_.reset();
+    assert(kFields);
     fields_.assign(fields.begin(), fields.end());
-    hasFields_ = true;
   }
   // A line without the field that holds the packet: an error object.
   void FieldMissing(std::size_t field) {
@@ -311,19 +314,18 @@ class JsonRenderer {
   }
   // The fields of --field, of any length, before the bounded head.
   void openObject() {
-    if (!hasFields_) [[likely]]
-      return;
-    out_.Write("{\"fields\":[");
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (i > 0) out_.Write(',');
-      out_.WriteString(fields_[i]);
+    if constexpr (kFields) {
+      out_.Write("{\"fields\":[");
+      for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (i > 0) out_.Write(',');
+        out_.WriteString(fields_[i]);
+      }
+      out_.Write("],");
     }
-    out_.Write("],");
   }
   template <typename S>
   void beginObject(S& s) {
-    if (!hasFields_) [[likely]]
-      s.Write('{');
+    if constexpr (!kFields) s.Write('{');
     if (line_) {
       s.Write("\"line\":");
       s.WriteInt64(static_cast<std::int64_t>(*line_));
@@ -415,7 +417,6 @@ class JsonRenderer {
   Sink& out_;
   std::uint64_t errorLines_ = 0;
   std::optional<LineNumber> line_;
-  bool hasFields_ = false;
   std::vector<std::string_view> fields_;  // into the line, valid while its packet prints
   bool inMessage_ = false;
   bool valueBegun_ = false;

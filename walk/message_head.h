@@ -14,7 +14,8 @@ struct MessageHead {
   // unsigned bits.
   std::int64_t timestamp;
   std::uint8_t dataType;
-  // Where its array header begins in the frame.
+  // Where its array header begins in the frame, for a renderer that
+  // measures messages (ValueEnd).
   std::int32_t offset = 0;
 
   // Topic -1 carries round-trip-time messages; a timestamp marks a response.

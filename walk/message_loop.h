@@ -52,7 +52,9 @@ class MessageLoop {
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
     assert(!reader.AtEnd());
-    const std::int32_t start = reader.Offset();
+    // Where the message begins, for a renderer that measures messages.
+    std::int32_t start = 0;
+    if constexpr (kMeasures) start = reader.Offset();
     std::int32_t count;
     if (!reader.TryReadArrayHeader(count)) {
       out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
@@ -66,7 +68,7 @@ class MessageLoop {
     head.topicId = reader.ReadInt64();
     head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
     head.dataType = reader.ReadByte();
-    head.offset = start;
+    if constexpr (kMeasures) head.offset = start;
     if constexpr (kSelects) {
       switch (out_.Judge(head)) {
         case Selection::Verdict::Skip:
@@ -80,11 +82,12 @@ class MessageLoop {
     }
     out_.BeginMessage(head);
     if (!typed_.WriteTypedValue(reader, head)) return false;
-    if constexpr (requires { out_.ValueEnd(reader.Offset()); }) out_.ValueEnd(reader.Offset());
+    if constexpr (kMeasures) out_.ValueEnd(reader.Offset());
     out_.EndMessage(head);
     return true;
   }
 
+  static constexpr bool kMeasures = requires(Renderer & r) { r.ValueEnd(0); };
   static constexpr bool kSelects = requires(Renderer & r, const MessageHead& h) { r.Judge(h); };
 
   // A message that does not print; false when the loop must stop. A
