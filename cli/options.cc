@@ -1,14 +1,16 @@
 #include "cli/options.h"
 
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json };
+enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json, Pcap, WsPort };
 
 struct OptionName {
   Id id;
@@ -32,6 +34,8 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Utf8, '\0', "utf8", false},
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
+    OptionName{Id::Pcap, '\0', "pcap", true},
+    OptionName{Id::WsPort, '\0', "ws-port", true},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -174,6 +178,19 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Pcap:
+        options_.capture = true;
+        pcap_ = value;
+        break;
+      case Id::WsPort: {
+        unsigned port = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (error != std::errc() || end != value.data() + value.size() || port == 0 || port > 65535) {
+          return Error({"invalid argument ", value, " for ", spelled});
+        }
+        options_.webSocketPorts.push_back(static_cast<std::uint16_t>(port));
+        break;
+      }
     }
     return std::nullopt;
   }
@@ -184,6 +201,8 @@ class Parser {
     if (options_.raw && options_.hex)
       return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
     using Kind = PacketSource::Kind;
+    if (options_.capture) return ResolveCapture(operand);
+    if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});
     if (input_ && operand) return Error({"extra operand ", *operand});
     // A log or a frame's bytes come from a stream, never from the argument.
     if (operand && *operand != "-" && (options_.lines || options_.raw)) {
@@ -199,9 +218,22 @@ class Parser {
     return options_;
   }
 
+  // --pcap reads its file and nothing else.
+  std::variant<Options, UsageError> ResolveCapture(std::optional<std::string_view> operand) {
+    for (const auto& [set, name] : {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
+                                    std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"}}) {
+      if (set) return Error({"options ", "--pcap", " and ", name, " cannot be combined"});
+    }
+    if (operand) return Error({"extra operand ", *operand});
+    using Kind = PacketSource::Kind;
+    options_.source = *pcap_ == "-" ? PacketSource{Kind::StandardInput, {}} : PacketSource{Kind::File, *pcap_};
+    return options_;
+  }
+
   std::span<const std::string_view> args_;
   Options options_;
   std::optional<std::string_view> input_;
+  std::optional<std::string_view> pcap_;
 };
 
 }  // namespace
