@@ -18,6 +18,7 @@ import json
 import os
 import random
 import subprocess
+import struct
 import sys
 import tempfile
 import time
@@ -172,6 +173,7 @@ def capture_real(directory):
 
 class Conversation:
     """A TCP connection made up packet by packet, with its sequence numbers."""
+    started = 1_700_000_000
 
     def __init__(self, client, server, v6=False, link="ether"):
         self.addr = {"client": client, "server": server}
@@ -179,7 +181,10 @@ class Conversation:
         self.link = link
         self.seq = {"client": 1000, "server": 5000}
         self.packets = []
-        self.t = 1_700_000_000.0
+        # Each conversation in a time of its own, so that merged captures
+        # do not interleave them.
+        Conversation.started += 10
+        self.t = Conversation.started
 
     def ip(self, side):
         other = "server" if side == "client" else "client"
@@ -263,13 +268,16 @@ def handshake(c):
 def crafted_cases():
     """name -> (packets, log, linktype or None)."""
     cases = {}
-    v4 = (("127.0.0.1", 40001), ("127.0.0.1", 8080))
+    ports = iter(range(40010, 40100))
+
+    def v4_pair():
+        return (("127.0.0.1", next(ports)), ("127.0.0.1", 8080))
 
     def new_log():
         return Log()
 
     # A frame split at every byte, and three frames in one segment.
-    c, log = Conversation(*v4), new_log()
+    c, log = Conversation(*v4_pair()), new_log()
     handshake(c)
     p1, p2, p3, p4 = (frame_of((k, k * 10, 2, k * 1000)) for k in range(1, 5))
     for byte in client_frame(p1):
@@ -282,7 +290,7 @@ def crafted_cases():
 
     # Fragments with a ping between them, and a server message of 16- and
     # 64-bit lengths.
-    c, log = Conversation(*v4), new_log()
+    c, log = Conversation(*v4_pair()), new_log()
     handshake(c)
     big = frame_of((7, 1, 4, "z" * 300))
     huge = frame_of((8, 2, 5, b"w" * 65536))
@@ -298,7 +306,7 @@ def crafted_cases():
     cases["fragments_and_ping"] = (c.framed(), log)
 
     # Retransmitted, overlapping and reordered segments.
-    c, log = Conversation(*v4), new_log()
+    c, log = Conversation(*v4_pair()), new_log()
     handshake(c)
     data = b"".join(client_frame(frame_of((k, k, 2, k))) for k in range(10, 16))
     for k in range(10, 16):
@@ -316,7 +324,7 @@ def crafted_cases():
 
     # A lost segment: the server acknowledges bytes the capture never saw;
     # the server's direction goes on.
-    c, log = Conversation(*v4), new_log()
+    c, log = Conversation(*v4_pair()), new_log()
     handshake(c)
     a, b, d = (client_frame(frame_of((k, k, 2, k))) for k in (21, 22, 23))
     c.send("client", a)
@@ -330,7 +338,7 @@ def crafted_cases():
     cases["lost_segment"] = (c.framed(), log)
 
     # A capture begun mid-connection (read with --ws-port 8080), over raw IP.
-    c, log = Conversation(*v4, link="raw"), new_log()
+    c, log = Conversation(*v4_pair(), link="raw"), new_log()
     c.seq = {"client": 77777, "server": 99999}
     for k in range(31, 34):
         c.send("client", client_frame(frame_of((k, k, 4, f"mid {k}"))))
@@ -360,7 +368,7 @@ def crafted_cases():
     other.open()
     other.send("server", b"220 mail.example ESMTP\r\n")
     other.close()
-    ws = Conversation(*v4)
+    ws = Conversation(*v4_pair())
     ws.t = other.t
     handshake(ws)
     ws.send("server", ws_frame(frame_of((51, 5, 2, 5))))
@@ -376,10 +384,79 @@ def write_crafted(directory):
         log.write(os.path.join(directory, name + ".log"))
 
 
+def write_pcap(path, records, snaplen=262144, linktype=1, order="<"):
+    """A pcap file of (time, kept bytes, original length) records."""
+    with open(path, "wb") as out:
+        out.write(struct.pack(order + "IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, snaplen, linktype))
+        for t, data, length in records:
+            seconds = int(t)
+            out.write(struct.pack(order + "IIII", seconds, round((t - seconds) * 1e6), len(data), length))
+            out.write(data)
+
+
+def write_rewritten(directory):
+    """Other file formats, and files cut or spoilt, from the captures above."""
+    def path(name):
+        return os.path.join(directory, name)
+
+    def copy_log(source, target):
+        with open(path(source + ".log")) as src, open(path(target + ".log"), "w") as dst:
+            dst.write(src.read())
+
+    # pcapng, and pcapng with two interfaces of one link type.
+    subprocess.run(["editcap", "-F", "pcapng", path("websocket_ethernet.pcap"), path("pcapng.pcapng")], check=True)
+    copy_log("websocket_ethernet", "pcapng")
+    subprocess.run(["mergecap", "-F", "pcapng", "-w", path("two_interfaces.pcapng"), path("lost_segment.pcap"),
+                    path("split_and_joined.pcap")], check=True)
+    with open(path("two_interfaces.log"), "w") as out:
+        for source, shift in (("split_and_joined", 0), ("lost_segment", 1)):
+            with open(path(source + ".log")) as log_file:
+                for line in log_file:
+                    entry = json.loads(line)
+                    entry["stream"] += shift
+                    out.write(json.dumps(entry) + "\n")
+    # Nanosecond pcap.
+    subprocess.run(["editcap", "-F", "nsecpcap", path("split_and_joined.pcap"), path("nanoseconds.pcap")], check=True)
+    copy_log("split_and_joined", "nanoseconds")
+    # Big-endian pcap of raw IP, as a big-endian machine writes it.
+    raw = rdpcap(path("mid_connection.pcap"))
+    write_pcap(path("big_endian.pcap"), [(float(p.time), bytes(p), len(bytes(p))) for p in raw], linktype=101,
+               order=">")
+    copy_log("mid_connection", "big_endian")
+    # A file cut inside its last record, and one followed by garbage.
+    with open(path("split_and_joined.pcap"), "rb") as f:
+        whole = f.read()
+    with open(path("cut_short.pcap"), "wb") as f:
+        f.write(whole[:-10])
+    with open(path("garbage.pcap"), "wb") as f:
+        f.write(whole + b"\xff" * 40)
+    # A record cut by the snap length in the middle of a message: the bytes
+    # not kept are lost; the server's direction goes on.
+    c = Conversation(("127.0.0.1", 40005), ("127.0.0.1", 8080))
+    handshake(c)
+    log = Log()
+    first = frame_of((61, 1, 4, "kept whole"))
+    long = frame_of((62, 2, 4, "cut " * 40))
+    c.send("client", client_frame(first))
+    log.sent(0, "client", first)
+    c.send("client", client_frame(long))
+    c.send("server", ws_frame(frame_of((63, 3, 2, 63))))
+    log.sent(0, "server", frame_of((63, 3, 2, 63)))
+    c.close()
+    records = []
+    for p in c.framed():
+        data = bytes(p)
+        kept = data[:120] if b"cut cut" in data else data
+        records.append((float(p.time), kept, len(data)))
+    write_pcap(path("snap_length.pcap"), records)
+    log.write(path("snap_length.log"))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     capture_real(OUT)
     write_crafted(OUT)
+    write_rewritten(OUT)
 
 
 if __name__ == "__main__":
