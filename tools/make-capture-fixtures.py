@@ -10,7 +10,8 @@ a log of the binary messages its senders sent, one JSON object a line:
 {"stream": N, "from": "client"|"server", "base64": "..."}, in the order
 they were sent in that direction.
 
-Usage (as root, for tcpdump): tools/make-capture-fixtures.py [DIR]
+Usage (as root, for tcpdump): tools/make-capture-fixtures.py [--crafted] [DIR]
+With --crafted, the real captures are kept and only the rest is made anew.
 """
 import asyncio
 import base64
@@ -26,10 +27,11 @@ import time
 import msgpack
 import websockets
 from websockets.extensions import permessage_deflate
-from scapy.all import (IP, IPv6, TCP, Ether, Raw, CookedLinux, Loopback, PcapWriter, PcapNgWriter,
-                       rdpcap, wrpcap)
+from scapy.all import IP, IPv6, TCP, Ether, Raw
 
-OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "fixtures",
+CRAFTED_ONLY = "--crafted" in sys.argv[1:]
+ARGS = [a for a in sys.argv[1:] if a != "--crafted"]
+OUT = ARGS[0] if ARGS else os.path.join(os.path.dirname(__file__), "..", "tests", "fixtures",
                                                          "capture")
 PORTS = (28765, 28766, 28767)
 # A raw payload: MessagePack of its own.
@@ -149,7 +151,7 @@ def capture_real(directory):
     filt = " or ".join(f"tcp port {p}" for p in PORTS)
     for name, interface in captures.items():
         path = os.path.join(directory, name)
-        for attempt in range(10):
+        for attempt in range(30):
             log = Log()
             dump = subprocess.Popen(["tcpdump", "-U", "--immediate-mode", "-n", "-w", path, *interface, filt],
                                     stderr=subprocess.PIPE)
@@ -157,7 +159,7 @@ def capture_real(directory):
             # kernel takes a moment more.
             while b"listening" not in dump.stderr.readline():
                 pass
-            time.sleep(1)
+            time.sleep(2)
             asyncio.run(run_real(log))
             time.sleep(1)
             dump.terminate()
@@ -221,15 +223,20 @@ class Conversation:
         self.send("server", flags="FA")
         self.send("client", flags="A")
 
+    LINK_TYPES = {"ether": 1, "raw": 101, "null": 0}
+
     def framed(self):
-        link = {"ether": lambda p: Ether(src="00:00:00:00:00:01", dst="00:00:00:00:00:02") / p,
-                "raw": lambda p: p,
-                "null": lambda p: Loopback(type=24 if self.v6 else 2) / p}[self.link]
+        """(time, bytes) records of the link type: Ethernet, raw IP, or BSD
+        loopback with its address family in the writer's byte order."""
         out = []
         for p in self.packets:
-            q = link(p)
-            q.time = p.time
-            out.append(q)
+            if self.link == "ether":
+                data = bytes(Ether(src="00:00:00:00:00:01", dst="00:00:00:00:00:02") / p)
+            elif self.link == "raw":
+                data = bytes(p)
+            else:
+                data = struct.pack("<I", 24 if self.v6 else 2) + bytes(p)
+            out.append((float(p.time), data, len(data)))
         return out
 
 
@@ -286,7 +293,7 @@ def crafted_cases():
     for p in (p1, p2, p3, p4):
         log.sent(0, "client", p)
     c.close()
-    cases["split_and_joined"] = (c.framed(), log)
+    cases["split_and_joined"] = (c.framed(), log, c.link)
 
     # Fragments with a ping between them, and a server message of 16- and
     # 64-bit lengths.
@@ -303,7 +310,7 @@ def crafted_cases():
     log.sent(0, "server", huge)
     c.send("server", ws_frame(b"\x03\xe8bye", opcode=8))
     c.close()
-    cases["fragments_and_ping"] = (c.framed(), log)
+    cases["fragments_and_ping"] = (c.framed(), log, c.link)
 
     # Retransmitted, overlapping and reordered segments.
     c, log = Conversation(*v4_pair()), new_log()
@@ -320,7 +327,7 @@ def crafted_cases():
         c.packets.append(c.segment("client", data[start:end], seq=base + start))
     c.seq["client"] = base + len(data)
     c.close()
-    cases["reordered_retransmitted"] = (c.framed(), log)
+    cases["reordered_retransmitted"] = (c.framed(), log, c.link)
 
     # A lost segment: the server acknowledges bytes the capture never saw;
     # the server's direction goes on.
@@ -335,7 +342,7 @@ def crafted_cases():
     c.send("server", ws_frame(frame_of((24, 24, 2, 24))))
     log.sent(0, "server", frame_of((24, 24, 2, 24)))
     c.close()
-    cases["lost_segment"] = (c.framed(), log)
+    cases["lost_segment"] = (c.framed(), log, c.link)
 
     # A capture begun mid-connection (read with --ws-port 8080), over raw IP.
     c, log = Conversation(*v4_pair(), link="raw"), new_log()
@@ -345,7 +352,7 @@ def crafted_cases():
         log.sent(0, "client", frame_of((k, k, 4, f"mid {k}")))
         c.send("server", ws_frame(frame_of((k, k, 2, -k))))
         log.sent(0, "server", frame_of((k, k, 2, -k)))
-    cases["mid_connection"] = (c.framed(), log)
+    cases["mid_connection"] = (c.framed(), log, c.link)
 
     # IPv6 on BSD loopback, with a subprotocol and a close without code.
     c, log = Conversation(("::1", 40002), ("::1", 8080), v6=True, link="null"), new_log()
@@ -356,7 +363,7 @@ def crafted_cases():
     log.sent(0, "client", frame_of((41, 1, 0, True)))
     c.send("server", ws_frame(b"", opcode=8))
     c.close()
-    cases["ipv6_loopback"] = (c.framed(), log)
+    cases["ipv6_loopback"] = (c.framed(), log, c.link)
 
     # A TLS connection and one of another protocol, next to a WebSocket one.
     c, log = Conversation(("127.0.0.1", 40003), ("127.0.0.1", 443)), new_log()
@@ -374,13 +381,13 @@ def crafted_cases():
     ws.send("server", ws_frame(frame_of((51, 5, 2, 5))))
     log.sent(2, "server", frame_of((51, 5, 2, 5)))
     ws.close()
-    cases["tls_and_other"] = (c.framed() + other.framed() + ws.framed(), log)
+    cases["tls_and_other"] = (c.framed() + other.framed() + ws.framed(), log, c.link)
     return cases
 
 
 def write_crafted(directory):
-    for name, (packets, log) in crafted_cases().items():
-        wrpcap(os.path.join(directory, name + ".pcap"), packets)
+    for name, (records, log, link) in crafted_cases().items():
+        write_pcap(os.path.join(directory, name + ".pcap"), records, linktype=Conversation.LINK_TYPES[link])
         log.write(os.path.join(directory, name + ".log"))
 
 
@@ -419,9 +426,8 @@ def write_rewritten(directory):
     subprocess.run(["editcap", "-F", "nsecpcap", path("split_and_joined.pcap"), path("nanoseconds.pcap")], check=True)
     copy_log("split_and_joined", "nanoseconds")
     # Big-endian pcap of raw IP, as a big-endian machine writes it.
-    raw = rdpcap(path("mid_connection.pcap"))
-    write_pcap(path("big_endian.pcap"), [(float(p.time), bytes(p), len(bytes(p))) for p in raw], linktype=101,
-               order=">")
+    raw = crafted_cases()["mid_connection"][0]
+    write_pcap(path("big_endian.pcap"), raw, linktype=101, order=">")
     copy_log("mid_connection", "big_endian")
     # A file cut inside its last record, and one followed by garbage.
     with open(path("split_and_joined.pcap"), "rb") as f:
@@ -443,18 +449,16 @@ def write_rewritten(directory):
     c.send("server", ws_frame(frame_of((63, 3, 2, 63))))
     log.sent(0, "server", frame_of((63, 3, 2, 63)))
     c.close()
-    records = []
-    for p in c.framed():
-        data = bytes(p)
-        kept = data[:120] if b"cut cut" in data else data
-        records.append((float(p.time), kept, len(data)))
+    cut = client_frame(long)
+    records = [(t, data[:120] if data.endswith(cut) else data, length) for t, data, length in c.framed()]
     write_pcap(path("snap_length.pcap"), records)
     log.write(path("snap_length.log"))
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    capture_real(OUT)
+    if not CRAFTED_ONLY:
+        capture_real(OUT)
     write_crafted(OUT)
     write_rewritten(OUT)
 
