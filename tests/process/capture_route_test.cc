@@ -90,7 +90,7 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTheSenderLogged) {
 // frame with commas; it does not inflate the messages it reports as failing
 // to, nor compressed fragmented ones (their frames hold only continuations),
 // nor a compressed empty message (it shows the one byte "00" of its empty
-// deflate block).
+// deflate block). Past a gap only the sender's log counts.
 TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
   for (const CaptureCase& c : kCases) {
     SCOPED_TRACE(c.file);
@@ -98,6 +98,12 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
     const auto rows = TsharkFields(Fixture(c.file), "-Y websocket " + c.decodeAs,
                                    {"frame.number", "tcp.stream", "tcp.srcport", "websocket.opcode", "websocket.rsv",
                                     "websocket.decompression.failed.expert", "data.data"});
+    // A direction stops at its first gap; tshark reads on where it can.
+    std::map<std::pair<std::string, std::string>, std::uint64_t> gapAt;
+    for (const auto& row : TsharkFields(Fixture(c.file), "-Y tcp.analysis.lost_segment",
+                                        {"frame.number", "tcp.stream", "tcp.srcport"})) {
+      if (row.size() == 3) gapAt.try_emplace({row[1], row[2]}, std::stoull(row[0]));
+    }
     std::set<std::string> compressedStreams;
     for (const auto& row : rows) {
       if (row.size() == 7 && row[4].find("0x04") != std::string::npos) compressedStreams.insert(row[1]);
@@ -110,6 +116,8 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
       const bool onlyContinuations = row[3].find_first_not_of("0,") == std::string::npos;
       if (onlyContinuations && compressedStreams.contains(row[1])) continue;
       if (row[4] == "0x04" && row[6] == "00") continue;
+      const auto gap = gapAt.find({row[1], row[2]});
+      if (gap != gapAt.end() && std::stoull(row[0]) >= gap->second) continue;
       std::istringstream joined(row[6]);
       for (std::string hex; std::getline(joined, hex, ',');) {
         keys.emplace_back(std::stoull(row[0]), std::stoull(row[1]), row[2]);
