@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <sstream>
@@ -92,27 +93,34 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTheSenderLogged) {
 // nor a compressed empty message (it shows the one byte "00" of its empty
 // deflate block). Past a gap only the sender's log counts.
 TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
+  // tshark takes its time to start: all cases at once.
+  std::vector<std::future<std::vector<std::vector<std::string>>>> views;
   for (const CaptureCase& c : kCases) {
+    views.push_back(std::async(std::launch::async, [&c] {
+      return TsharkFields(Fixture(c.file), "-Y \"websocket || tcp.analysis.lost_segment\" " + c.decodeAs,
+                          {"frame.number", "tcp.stream", "tcp.srcport", "websocket.opcode", "websocket.rsv",
+                           "websocket.decompression.failed.expert", "data.data", "tcp.analysis.lost_segment"});
+    }));
+  }
+  for (std::size_t n = 0; n < kCases.size(); ++n) {
+    const CaptureCase& c = kCases[n];
     SCOPED_TRACE(c.file);
     const CaptureOutput output = ParseCaptureOutput(RunCapture(Fixture(c.file), c.flags).output);
-    const auto rows = TsharkFields(Fixture(c.file), "-Y websocket " + c.decodeAs,
-                                   {"frame.number", "tcp.stream", "tcp.srcport", "websocket.opcode", "websocket.rsv",
-                                    "websocket.decompression.failed.expert", "data.data"});
+    const auto rows = views[n].get();
     // A direction stops at its first gap; tshark reads on where it can.
     std::map<std::pair<std::string, std::string>, std::uint64_t> gapAt;
-    for (const auto& row : TsharkFields(Fixture(c.file), "-Y tcp.analysis.lost_segment",
-                                        {"frame.number", "tcp.stream", "tcp.srcport"})) {
-      if (row.size() == 3) gapAt.try_emplace({row[1], row[2]}, std::stoull(row[0]));
+    for (const auto& row : rows) {
+      if (row.size() == 8 && !row[7].empty()) gapAt.try_emplace({row[1], row[2]}, std::stoull(row[0]));
     }
     std::set<std::string> compressedStreams;
     for (const auto& row : rows) {
-      if (row.size() == 7 && row[4].find("0x04") != std::string::npos) compressedStreams.insert(row[1]);
+      if (row.size() == 8 && row[4].find("0x04") != std::string::npos) compressedStreams.insert(row[1]);
     }
     using Key = std::tuple<std::uint64_t, std::uint64_t, std::string>;
     std::vector<Key> keys;
     std::vector<std::string> hexes;
     for (const auto& row : rows) {
-      if (row.size() != 7 || row[6].empty() || !row[5].empty()) continue;
+      if (row.size() != 8 || row[6].empty() || !row[5].empty()) continue;
       const bool onlyContinuations = row[3].find_first_not_of("0,") == std::string::npos;
       if (onlyContinuations && compressedStreams.contains(row[1])) continue;
       if (row[4] == "0x04" && row[6] == "00") continue;
@@ -124,6 +132,7 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
         hexes.push_back(hex);
       }
     }
+    EXPECT_FALSE(keys.empty());
     const std::vector<std::string> decoded = DecodeEach(hexes, true);
     std::multiset<std::tuple<std::uint64_t, std::uint64_t, std::string, std::string>> printed;
     for (const CapturePacket& packet : output.packets) {
@@ -184,8 +193,9 @@ std::map<std::uint64_t, std::string> Clients(const std::string& capture) {
 TEST(CaptureRoute, SeparatorsNameTsharksFrameTimeEndpointsAndStream) {
   for (const char* file : {"websocket_cooked2.pcap", "two_interfaces.pcapng", "ipv6_loopback.pcap"}) {
     SCOPED_TRACE(file);
+    auto clientsView = std::async(std::launch::async, [file] { return Clients(Fixture(file)); });
     const auto frames = TsharkFrames(Fixture(file), false);
-    const auto clients = Clients(Fixture(file));
+    const auto clients = clientsView.get();
     const CaptureOutput output = ParseCaptureOutput(RunCapture(Fixture(file), {}).output);
     ASSERT_FALSE(output.packets.empty());
     for (const CapturePacket& packet : output.packets) {
