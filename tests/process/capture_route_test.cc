@@ -41,6 +41,7 @@ struct CaptureCase {
   std::string log;
   std::vector<std::string> flags;  // more options for wirepeek
   std::string decodeAs;            // tshark's "Decode As" for the same
+  bool lost = false;               // the capture lost segments
 };
 
 const std::vector<CaptureCase> kCases = {
@@ -48,17 +49,17 @@ const std::vector<CaptureCase> kCases = {
     {"websocket_cooked.pcap", "websocket_cooked.log", {}, ""},
     {"websocket_cooked2.pcap", "websocket_cooked2.log", {}, ""},
     {"pcapng.pcapng", "pcapng.log", {}, ""},
-    {"two_interfaces.pcapng", "two_interfaces.log", {}, ""},
+    {"two_interfaces.pcapng", "two_interfaces.log", {}, "", true},
     {"split_and_joined.pcap", "split_and_joined.log", {}, ""},
     {"nanoseconds.pcap", "nanoseconds.log", {}, ""},
     {"fragments_and_ping.pcap", "fragments_and_ping.log", {}, ""},
     {"reordered_retransmitted.pcap", "reordered_retransmitted.log", {}, ""},
-    {"lost_segment.pcap", "lost_segment.log", {}, ""},
+    {"lost_segment.pcap", "lost_segment.log", {}, "", true},
     {"mid_connection.pcap", "mid_connection.log", {"--ws-port=8080"}, "-d tcp.port==8080,websocket"},
     {"big_endian.pcap", "big_endian.log", {"--ws-port=8080"}, "-d tcp.port==8080,websocket"},
     {"ipv6_loopback.pcap", "ipv6_loopback.log", {}, ""},
     {"tls_and_other.pcap", "tls_and_other.log", {}, ""},
-    {"snap_length.pcap", "snap_length.log", {}, ""},
+    {"snap_length.pcap", "snap_length.log", {}, "", true},
 };
 
 ChildResult RunCapture(const std::string& file, const std::vector<std::string>& flags) {
@@ -97,7 +98,9 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
   std::vector<std::future<std::vector<std::vector<std::string>>>> views;
   for (const CaptureCase& c : kCases) {
     views.push_back(std::async(std::launch::async, [&c] {
-      return TsharkFields(Fixture(c.file), "-Y \"websocket || tcp.analysis.lost_segment\" " + c.decodeAs,
+      return TsharkFields(Fixture(c.file),
+                          "-o tcp.reassemble_out_of_order:TRUE -Y \"websocket || tcp.analysis.lost_segment\" " +
+                              c.decodeAs,
                           {"frame.number", "tcp.stream", "tcp.srcport", "websocket.opcode", "websocket.rsv",
                            "websocket.decompression.failed.expert", "data.data", "tcp.analysis.lost_segment"});
     }));
@@ -110,7 +113,7 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
     // A direction stops at its first gap; tshark reads on where it can.
     std::map<std::pair<std::string, std::string>, std::uint64_t> gapAt;
     for (const auto& row : rows) {
-      if (row.size() == 8 && !row[7].empty()) gapAt.try_emplace({row[1], row[2]}, std::stoull(row[0]));
+      if (c.lost && row.size() == 8 && !row[7].empty()) gapAt.try_emplace({row[1], row[2]}, std::stoull(row[0]));
     }
     std::set<std::string> compressedStreams;
     for (const auto& row : rows) {
