@@ -154,7 +154,12 @@ void ConnectionTable::Record(const CaptureRecord& record) {
     connection.directions[1 - side].Acknowledged(segment->acknowledgement, to);
   }
   if ((segment->flags & (TcpSegment::kFin | TcpSegment::kRst)) != 0) connection.ended = true;
-  if ((segment->flags & TcpSegment::kRst) != 0) Release(connection);
+  // A connection closed or reset holds nothing more: many connections of a
+  // long capture must not keep their buffers and inflaters.
+  if ((segment->flags & TcpSegment::kRst) != 0 ||
+      (connection.directions[0].ended() && connection.directions[1].ended())) {
+    Release(connection);
+  }
 }
 
 void ConnectionTable::Finish() {

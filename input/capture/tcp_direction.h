@@ -84,6 +84,8 @@ class TcpDirection {
     pendingBytes_ = 0;
   }
   bool stopped() const { return stopped_; }
+  // Every byte up to the FIN has come.
+  bool ended() const { return finSeen_ && next_ == fin_; }
   std::uint64_t position() const { return position_; }
 
  private:
