@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "input/capture/capture_file.h"
 #include "testing/capture_peers.h"
 #include "testing/child_process.h"
 #include "testing/temp_dir.h"
@@ -345,6 +349,67 @@ TEST(CaptureRoute, StandardInputPrintsWhatTheFilePrints) {
   const ChildResult fromPipe = RunChild({.arguments = {"--lf", "--color=never", "--pcap", "-"}, .input = ReadFile(file)});
   EXPECT_EQ(fromPipe.ended, "exit 0");
   EXPECT_EQ(fromPipe.output, fromFile.output);
+}
+
+// Reads `fd` until it has yielded `size` bytes or `limit` has passed.
+std::string ReadAtLeast(int fd, std::size_t size, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string text;
+  while (text.size() < size) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready = {fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char chunk[4096];
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+// From a pipe, a message is printed once the record that completes it has
+// come, while the writer still holds the rest.
+TEST(CaptureRoute, PipePrintsEachMessageBeforeTheNextRecord) {
+  const std::string file = Fixture("websocket_ethernet.pcap");
+  const std::string bytes = ReadFile(file);
+  const std::string whole = RunCapture(file, {}).output;
+  const CaptureOutput parsed = ParseCaptureOutput(whole);
+  ASSERT_FALSE(parsed.packets.empty());
+  const std::uint64_t frame = parsed.packets.front().frame;
+  // The file up to the end of that frame's record.
+  CaptureFile reader;
+  std::size_t end = 0;
+  for (std::uint64_t records = 0; records < frame;) {
+    const CaptureFile::Result result =
+        reader.Next(Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) + end, bytes.size() - end), true);
+    ASSERT_TRUE(result.step == CaptureFile::Step::Record || result.step == CaptureFile::Step::Skipped);
+    if (result.step == CaptureFile::Step::Record) ++records;
+    end += result.consumed;
+  }
+  // What the frames up to it print: the output before the first line that
+  // names a later frame.
+  std::size_t cut = 0;
+  while (cut < whole.size()) {
+    const std::size_t next = whole.find('\n', cut) + 1;
+    const std::string_view line(whole.data() + cut, next - cut);
+    if ((line.starts_with("==> frame ") || line.starts_with("# frame ")) &&
+        std::stoull(std::string(line.substr(line.find("frame ") + 6))) > frame) {
+      break;
+    }
+    cut = next;
+  }
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ChildProcess process({.arguments = {"--lf", "--color=never", "--pcap", "-"}, .inputFd = ends[0]});
+  ::close(ends[0]);
+  ASSERT_EQ(::write(ends[1], bytes.data(), end), static_cast<ssize_t>(end));
+  EXPECT_EQ(ReadAtLeast(process.Output(), cut, std::chrono::seconds(30)), whole.substr(0, cut));
+  ASSERT_EQ(::write(ends[1], bytes.data() + end, bytes.size() - end), static_cast<ssize_t>(bytes.size() - end));
+  ::close(ends[1]);
+  const ChildResult run = process.Finish();
+  EXPECT_EQ(run.output, whole.substr(cut));
+  EXPECT_EQ(run.ended, "exit 0");
 }
 
 TEST(CaptureRoute, NoCaptureIsAnInputError) {
