@@ -10,7 +10,23 @@ namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json, Pcap, WsPort };
+enum class Id {
+  Help,
+  Version,
+  Input,
+  Lines,
+  Hex,
+  Raw,
+  Color,
+  Always,
+  Never,
+  ExitStatus,
+  Utf8,
+  Lf,
+  Json,
+  Pcap,
+  WsPort
+};
 
 struct OptionName {
   Id id;
@@ -220,13 +236,15 @@ class Parser {
 
   // --pcap reads its file and nothing else.
   std::variant<Options, UsageError> ResolveCapture(std::optional<std::string_view> operand) {
-    for (const auto& [set, name] : {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
-                                    std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"}}) {
+    for (const auto& [set, name] :
+         {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
+          std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"}}) {
       if (set) return Error({"options ", "--pcap", " and ", name, " cannot be combined"});
     }
     if (operand) return Error({"extra operand ", *operand});
     using Kind = PacketSource::Kind;
-    options_.source = *pcap_ == "-" ? PacketSource{Kind::StandardInput, {}} : PacketSource{Kind::File, *pcap_};
+    options_.source =
+        *pcap_ == "-" ? PacketSource{Kind::StandardInput, {}} : PacketSource{Kind::File, *pcap_};
     return options_;
   }
 

@@ -26,7 +26,8 @@ using namespace wirepeek;
 class HashingDevice final : public OutputDevice {
  public:
   void Write(const char* bytes, std::size_t size) override {
-    for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ static_cast<std::uint8_t>(bytes[i])) * 0x100000001b3;
+    for (std::size_t i = 0; i < size; ++i)
+      hash_ = (hash_ ^ static_cast<std::uint8_t>(bytes[i])) * 0x100000001b3;
   }
   std::uint64_t hash() const { return hash_; }
 

@@ -78,7 +78,8 @@ std::string TimeText(std::int64_t seconds, std::uint32_t nanoseconds, bool iso) 
   }
   const TextForms::CivilDate date = TextForms::CivilFromDays(static_cast<std::uint32_t>(fromYear1));
   const auto hms = static_cast<unsigned>(ofDay);
-  std::snprintf(text.data(), text.size(), iso ? "%04u-%02u-%02uT%02u:%02u:%02u.%06uZ" : "%04u-%02u-%02u %02u:%02u:%02u.%06u UTC",
+  std::snprintf(text.data(), text.size(),
+                iso ? "%04u-%02u-%02uT%02u:%02u:%02u.%06uZ" : "%04u-%02u-%02u %02u:%02u:%02u.%06u UTC",
                 date.year, date.month, date.day, hms / 3600, hms / 60 % 60, hms % 60, micro);
   return text.data();
 }
@@ -163,7 +164,8 @@ std::string JsonReport(const CaptureReport& report) {
     case CaptureReport::Kind::Text:
       return "\"kind\":\"text\",\"bytes\":" + std::to_string(report.size);
     case CaptureReport::Kind::Close:
-      return std::string("\"kind\":\"close\",\"code\":") + (report.code ? std::to_string(*report.code) : "null");
+      return std::string("\"kind\":\"close\",\"code\":") +
+             (report.code ? std::to_string(*report.code) : "null");
     case CaptureReport::Kind::Tls:
       return "\"kind\":\"tls\"";
     case CaptureReport::Kind::NotWebSocket:

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <sstream>
@@ -24,13 +25,11 @@ std::vector<std::string> Split(std::string_view text, std::string_view by) {
 }
 
 bool IsCaptureError(std::string_view line) {
-  for (const std::string_view prefix :
-       {"Error: Bytes lost in stream ", "Error: Malformed WebSocket frame in stream ",
-        "Error: Compressed message does not inflate in stream ", "Error: Message too large in stream ",
-        "Error: Capture file "}) {
-    if (line.starts_with(prefix)) return true;
-  }
-  return false;
+  constexpr std::array<std::string_view, 5> kPrefixes = {
+      "Error: Bytes lost in stream ", "Error: Malformed WebSocket frame in stream ",
+      "Error: Compressed message does not inflate in stream ", "Error: Message too large in stream ",
+      "Error: Capture file "};
+  return std::ranges::any_of(kPrefixes, [line](std::string_view prefix) { return line.starts_with(prefix); });
 }
 
 // "==> frame 12, TIME, SRC -> DST, stream 0, client to server <=="
@@ -124,6 +123,7 @@ std::vector<std::string> DecodeEach(const std::vector<std::string>& texts, bool 
     if (last.ends_with("\n")) last.pop_back();
   }
   std::vector<std::string> decoded;
+  decoded.reserve(texts.size());
   std::size_t next = 1;
   for (const std::string& text : texts) {
     decoded.push_back(text.empty() ? std::string() : byLine[next++]);
@@ -136,7 +136,8 @@ std::string Shell(const std::string& command) {
   FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
   if (pipe == nullptr) return output;
   std::array<char, 65536> chunk{};
-  for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), got);
+  for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+    output.append(chunk.data(), got);
   ::pclose(pipe);
   return output;
 }
@@ -145,9 +146,10 @@ std::vector<std::vector<std::string>> TsharkFields(const std::string& capture, c
                                                    const std::vector<std::string>& fields) {
   std::string command = "tshark -n -r '" + capture + "' " + options + " -T fields -E separator=/t";
   for (const std::string& field : fields) command += " -e " + field;
-  std::vector<std::vector<std::string>> rows;
   std::vector<std::string> lines = Split(Shell(command), "\n");
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(lines.size());
   for (const std::string& line : lines) rows.push_back(Split(line, "\t"));
   return rows;
 }

@@ -88,7 +88,8 @@ CaptureFile::Result CaptureFile::Start(Bytes window, bool atEnd) {
   } else {
     return Make(Step::NotCapture);
   }
-  if (window.size() < kPcapFileHeader) return atEnd ? Make(Step::NotCapture) : Make(Step::NeedMore, 0, kPcapFileHeader);
+  if (window.size() < kPcapFileHeader)
+    return atEnd ? Make(Step::NotCapture) : Make(Step::NeedMore, 0, kPcapFileHeader);
   nanoseconds_ = U32(window, 0) == kPcapNanoseconds;
   const std::uint32_t snap = U32(window, 16);
   snapLength_ = snap == 0 || snap > kMaxSnapLength ? kMaxSnapLength : snap;
@@ -136,7 +137,8 @@ CaptureFile::Result CaptureFile::PcapngBlock(Bytes window, bool atEnd) {
     }
   }
   const std::uint32_t length = U32(window, 4);
-  if (length < 12 || length % 4 != 0 || length > kMaxBlock) return Make(offset_ == 0 ? Step::NotCapture : Step::Garbled);
+  if (length < 12 || length % 4 != 0 || length > kMaxBlock)
+    return Make(offset_ == 0 ? Step::NotCapture : Step::Garbled);
   if (window.size() < length) return atEnd ? Make(Step::CutShort) : Make(Step::NeedMore, 0, length);
   const Bytes block = window.first(length);
   if (U32(block, length - 4) != length) return Make(Step::Garbled);
@@ -155,7 +157,7 @@ CaptureFile::Result CaptureFile::PcapngSection(Bytes block) {
 
 CaptureFile::Result CaptureFile::PcapngInterface(Bytes block) {
   if (block.size() < 20) return Make(Step::Garbled);
-  Interface interface{U16(block, 8), U32(block, 12), 1'000'000, 0};
+  Interface interface { U16(block, 8), U32(block, 12), 1'000'000, 0 };
   std::int64_t offsetSeconds = 0;
   // Options: code, length, value padded to four bytes, up to the trailer.
   for (std::size_t at = 16; at + 4 <= block.size() - 4;) {

@@ -40,7 +40,8 @@ bool ReadCapture(Source& source, ConnectionTable& connections, CaptureEvents& ev
         std::memmove(buffer.data(), buffer.data() + begin, end - begin);
         end -= begin;
         begin = 0;
-        if (buffer.size() < std::max(result.needed, end + kChunk)) buffer.resize(std::max(result.needed, end + kChunk));
+        if (buffer.size() < std::max(result.needed, end + kChunk))
+          buffer.resize(std::max(result.needed, end + kChunk));
         const std::size_t got = source.Read(buffer.data() + end, buffer.size() - end);
         end += got;
         atEnd = got == 0;
@@ -54,8 +55,9 @@ bool ReadCapture(Source& source, ConnectionTable& connections, CaptureEvents& ev
       case CaptureFile::Step::CutShort:
       case CaptureFile::Step::Garbled:
         connections.Finish();
-        events.FileError(result.step == CaptureFile::Step::CutShort ? FileProblem::CutShort : FileProblem::Garbled,
-                         file.offset());
+        events.FileError(
+            result.step == CaptureFile::Step::CutShort ? FileProblem::CutShort : FileProblem::Garbled,
+            file.offset());
         return true;
     }
   }

@@ -17,7 +17,9 @@ bool Before(const Endpoint& a, const Endpoint& b) {
 }
 
 std::string_view AsText(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-Bytes AsBytes(std::string_view text) { return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}; }
+Bytes AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 }  // namespace
 
@@ -117,7 +119,8 @@ CaptureContext ConnectionTable::Context(const Connection& connection, std::size_
 ConnectionTable::Connection& ConnectionTable::Find(const TcpSegment& segment, std::size_t& side) {
   const bool sourceLow = Before(segment.source, segment.destination);
   side = sourceLow ? 0 : 1;
-  const Key key{sourceLow ? segment.source : segment.destination, sourceLow ? segment.destination : segment.source};
+  const Key key{sourceLow ? segment.source : segment.destination,
+                sourceLow ? segment.destination : segment.source};
   std::unique_ptr<Connection>& slot = connections_[key];
   const bool opening = (segment.flags & (TcpSegment::kSyn | TcpSegment::kAck)) == TcpSegment::kSyn;
   // A new SYN on the ports of a connection that has ended is a new one.
@@ -167,7 +170,8 @@ void ConnectionTable::Finish() {
   for (auto& [key, connection] : connections_) open.push_back(connection.get());
   // In the order the connections appeared, for output that does not depend
   // on the table's.
-  std::sort(open.begin(), open.end(), [](const Connection* a, const Connection* b) { return a->stream < b->stream; });
+  std::sort(open.begin(), open.end(),
+            [](const Connection* a, const Connection* b) { return a->stream < b->stream; });
   for (Connection* connection : open) {
     for (std::size_t side = 0; side < 2; ++side) {
       Direction out(*this, *connection, side);
@@ -244,7 +248,8 @@ void ConnectionTable::Handshake(Connection& connection, std::size_t side) {
   const std::size_t server = 1 - client;
   const std::optional<std::size_t> request = HttpUpgrade::HeadLength(connection.heads[client]);
   if (!request) {
-    if (connection.heads[client].size() > HttpUpgrade::kMaxHead) Finished(connection, side, CaptureReport::Kind::NotWebSocket);
+    if (connection.heads[client].size() > HttpUpgrade::kMaxHead)
+      Finished(connection, side, CaptureReport::Kind::NotWebSocket);
     return;
   }
   if (!HttpUpgrade::IsRequest(std::string_view(connection.heads[client]).substr(0, *request))) {
@@ -253,7 +258,8 @@ void ConnectionTable::Handshake(Connection& connection, std::size_t side) {
   }
   const std::optional<std::size_t> response = HttpUpgrade::HeadLength(connection.heads[server]);
   if (!response) {
-    if (connection.heads[server].size() > HttpUpgrade::kMaxHead) Finished(connection, side, CaptureReport::Kind::NotWebSocket);
+    if (connection.heads[server].size() > HttpUpgrade::kMaxHead)
+      Finished(connection, side, CaptureReport::Kind::NotWebSocket);
     return;
   }
   const HttpUpgrade::Response parsed =
@@ -278,13 +284,14 @@ void ConnectionTable::Handshake(Connection& connection, std::size_t side) {
 
 // Frames begin in each direction after `heads` bytes; what has come after
 // them is read now, the client's first.
-void ConnectionTable::Open(Connection& connection, std::array<std::size_t, 2> heads, const DeflateSettings& low,
-                           const DeflateSettings& high) {
+void ConnectionTable::Open(Connection& connection, std::array<std::size_t, 2> heads,
+                           const DeflateSettings& low, const DeflateSettings& high) {
   connection.kind = Connection::Kind::WebSocket;
   connection.readers[0] = std::make_unique<WebSocketReader>(heads[0], low);
   connection.readers[1] = std::make_unique<WebSocketReader>(heads[1], high);
   for (const std::size_t side : {connection.client, 1 - connection.client}) {
-    const std::string rest = connection.heads[side].substr(std::min(heads[side], connection.heads[side].size()));
+    const std::string rest =
+        connection.heads[side].substr(std::min(heads[side], connection.heads[side].size()));
     connection.heads[side] = {};
     if (!rest.empty()) Feed(connection, side, AsBytes(rest));
   }

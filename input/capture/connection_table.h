@@ -56,7 +56,7 @@ class ConnectionTable {
   void Feed(Connection& connection, std::size_t side, Bytes bytes);
   void Report(Connection& connection, std::size_t side, CaptureReport::Kind kind);
   void Finished(Connection& connection, std::size_t side, CaptureReport::Kind kind);
-  void Release(Connection& connection);
+  static void Release(Connection& connection);
 
   CaptureEvents& events_;
   std::vector<std::uint16_t> ports_;

@@ -89,8 +89,10 @@ DeflateSettings Deflate(std::string_view extensions, bool fromClient) {
       extension = next == std::string_view::npos ? std::string_view() : extension.substr(next + 1);
       const std::size_t equals = parameter.find('=');
       const std::string_view name = Trim(parameter.substr(0, equals));
-      std::string_view value = equals == std::string_view::npos ? std::string_view() : Trim(parameter.substr(equals + 1));
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      std::string_view value =
+          equals == std::string_view::npos ? std::string_view() : Trim(parameter.substr(equals + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
       if (!name.starts_with(side)) continue;
       const std::string_view what = name.substr(side.size());
       if (SameLetters(what, "no_context_takeover")) settings.noContextTakeover = true;

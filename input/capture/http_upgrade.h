@@ -24,7 +24,7 @@ std::optional<std::size_t> HeadLength(std::string_view bytes);
 bool IsRequest(std::string_view head);
 
 struct Response {
-  bool accepted = false;  // status 101 with "Upgrade: websocket"
+  bool accepted = false;   // status 101 with "Upgrade: websocket"
   std::string protocol;    // Sec-WebSocket-Protocol, or empty
   std::string extensions;  // Sec-WebSocket-Extensions, or empty
 };

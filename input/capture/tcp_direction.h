@@ -109,7 +109,8 @@ class TcpDirection {
   void Hold(std::uint64_t at, Bytes bytes, bool cut) {
     Held& held = pending_[at];
     // Of two segments at one place, the longer one stays.
-    if (held.bytes.size() > bytes.size() || (!held.bytes.empty() && held.bytes.size() == bytes.size())) return;
+    if (held.bytes.size() > bytes.size() || (!held.bytes.empty() && held.bytes.size() == bytes.size()))
+      return;
     pendingBytes_ += bytes.size() - held.bytes.size();
     held.bytes.assign(bytes.begin(), bytes.end());
     held.cut = cut;

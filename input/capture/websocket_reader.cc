@@ -86,8 +86,8 @@ bool WebSocketReader::Header(WebSocketEvents& events) {
   maskAt_ = 0;
   remaining_ = length;
   inPayload_ = true;
-  const bool known = opcode_ == kContinuation || opcode_ == kText || opcode_ == kBinary || opcode_ == kClose ||
-                     opcode_ == kPing || opcode_ == kPong;
+  const bool known = opcode_ == kContinuation || opcode_ == kText || opcode_ == kBinary ||
+                     opcode_ == kClose || opcode_ == kPing || opcode_ == kPong;
   bool valid = known && (header_[0] & 0x30U) == 0 && (length >> 63) == 0;
   if (IsControl(opcode_)) {
     valid = valid && fin_ && length <= 125 && !rsv1;
@@ -129,7 +129,8 @@ bool WebSocketReader::EndMessage(WebSocketEvents& events) {
   inMessage_ = false;
   if (compressed_) {
     if (!inflater_) inflater_ = std::make_unique<MessageInflater>(deflate_);
-    if (!inflater_->Inflate(message_, kMaxMessage)) return Break(StreamProblem::NoInflate, messageStart_, events);
+    if (!inflater_->Inflate(message_, kMaxMessage))
+      return Break(StreamProblem::NoInflate, messageStart_, events);
   }
   if (messageOpcode_ == kBinary) {
     events.Binary(message_);

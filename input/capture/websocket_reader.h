@@ -15,10 +15,10 @@ namespace wirepeek {
 // What went wrong in one direction of a connection; it is then read no
 // further.
 enum class StreamProblem {
-  Lost,          // bytes the capture does not hold
-  BadFrame,      // a frame that breaks RFC 6455
-  NoInflate,     // a compressed message that does not inflate
-  TooLarge,      // a message beyond the largest one read
+  Lost,       // bytes the capture does not hold
+  BadFrame,   // a frame that breaks RFC 6455
+  NoInflate,  // a compressed message that does not inflate
+  TooLarge,   // a message beyond the largest one read
 };
 
 // The messages that one direction of a WebSocket connection carries.

@@ -47,8 +47,8 @@ std::vector<Read> ReadWithLibpcap(const std::string& path, bool& failed) {
     // not the file's LINKTYPE_RAW (101).
     const int dlt = pcap_datalink(file);
     const auto linkType = static_cast<std::uint32_t>(dlt == DLT_RAW ? 101 : dlt);
-    reads.push_back({linkType, micro / 1'000'000, micro % 1'000'000,
-                     header->len, std::string(reinterpret_cast<const char*>(data), header->caplen)});
+    reads.push_back({linkType, micro / 1'000'000, micro % 1'000'000, header->len,
+                     std::string(reinterpret_cast<const char*>(data), header->caplen)});
   }
   failed = status == PCAP_ERROR;
   pcap_close(file);

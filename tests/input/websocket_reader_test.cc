@@ -20,13 +20,16 @@ using ByteVector = std::vector<std::uint8_t>;
 // Every event as a line of text.
 class Events final : public WebSocketEvents {
  public:
-  void Binary(Bytes message) override { lines.push_back("binary " + std::string(message.begin(), message.end())); }
+  void Binary(Bytes message) override {
+    lines.push_back("binary " + std::string(message.begin(), message.end()));
+  }
   void Text(std::uint64_t size) override { lines.push_back("text " + std::to_string(size)); }
   void Close(std::optional<std::uint16_t> code) override {
     lines.push_back(code ? "close " + std::to_string(*code) : "close");
   }
   void Broken(StreamProblem problem, std::uint64_t position) override {
-    lines.push_back("broken " + std::to_string(static_cast<int>(problem)) + " at " + std::to_string(position));
+    lines.push_back("broken " + std::to_string(static_cast<int>(problem)) + " at " +
+                    std::to_string(position));
   }
   std::vector<std::string> lines;
 };
@@ -100,8 +103,9 @@ TEST(WebSocketReader, ReadsMessagesInAnyPieces) {
       Frame(0x88, ""),
   });
   const std::vector<std::string> expected = {
-      "binary one", "binary two", "text 4", "binary " + std::string(300, 'm'), "binary " + big, "binary ",
-      "binary squeezed", "close 1000", "close"};
+      "binary one",    "binary two", "text 4",          "binary " + std::string(300, 'm'),
+      "binary " + big, "binary ",    "binary squeezed", "close 1000",
+      "close"};
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, bytes.size()}) {
     SCOPED_TRACE(piece);
     EXPECT_EQ(Read(bytes, piece, true), expected);

@@ -3,10 +3,10 @@
 // with what tshark reassembles from the same capture; its errors and the
 // fields of its separators with tshark's own view of the frames.
 
-#include <gtest/gtest.h>
-#include <simdjson.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <simdjson.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,9 +83,11 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTheSenderLogged) {
     const CaptureOutput output = ParseCaptureOutput(result.output);
     EXPECT_TRUE(output.stray.empty()) << output.stray.front();
     std::map<Direction, std::vector<std::string>> printed;
-    for (const CapturePacket& packet : output.packets) printed[{packet.stream, packet.fromClient}].push_back(packet.text);
+    for (const CapturePacket& packet : output.packets)
+      printed[{packet.stream, packet.fromClient}].push_back(packet.text);
     std::map<Direction, std::vector<std::string>> sent;
-    for (const auto& [direction, texts] : ReadSenderLog(Fixture(c.log))) sent[direction] = DecodeEach(texts, false);
+    for (const auto& [direction, texts] : ReadSenderLog(Fixture(c.log)))
+      sent[direction] = DecodeEach(texts, false);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(printed, sent);
   }
@@ -100,13 +102,14 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTheSenderLogged) {
 TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
   // tshark takes its time to start: all cases at once.
   std::vector<std::future<std::vector<std::vector<std::string>>>> views;
+  views.reserve(kCases.size());
   for (const CaptureCase& c : kCases) {
     views.push_back(std::async(std::launch::async, [&c] {
-      return TsharkFields(Fixture(c.file),
-                          "-o tcp.reassemble_out_of_order:TRUE -Y \"websocket || tcp.analysis.lost_segment\" " +
-                              c.decodeAs,
-                          {"frame.number", "tcp.stream", "tcp.srcport", "websocket.opcode", "websocket.rsv",
-                           "websocket.decompression.failed.expert", "data.data", "tcp.analysis.lost_segment"});
+      return TsharkFields(
+          Fixture(c.file),
+          "-o tcp.reassemble_out_of_order:TRUE -Y \"websocket || tcp.analysis.lost_segment\" " + c.decodeAs,
+          {"frame.number", "tcp.stream", "tcp.srcport", "websocket.opcode", "websocket.rsv",
+           "websocket.decompression.failed.expert", "data.data", "tcp.analysis.lost_segment"});
     }));
   }
   for (std::size_t n = 0; n < kCases.size(); ++n) {
@@ -117,7 +120,8 @@ TEST(CaptureRoute, PrintsEachBinaryMessageTsharkReassembles) {
     // A direction stops at its first gap; tshark reads on where it can.
     std::map<std::pair<std::string, std::string>, std::uint64_t> gapAt;
     for (const auto& row : rows) {
-      if (c.lost && row.size() == 8 && !row[7].empty()) gapAt.try_emplace({row[1], row[2]}, std::stoull(row[0]));
+      if (c.lost && row.size() == 8 && !row[7].empty())
+        gapAt.try_emplace({row[1], row[2]}, std::stoull(row[0]));
     }
     std::set<std::string> compressedStreams;
     for (const auto& row : rows) {
@@ -170,9 +174,9 @@ std::string Endpoint(const std::string& v4, const std::string& v6, const std::st
 
 std::map<std::uint64_t, TsharkFrame> TsharkFrames(const std::string& capture, bool iso) {
   std::map<std::uint64_t, TsharkFrame> frames;
-  for (const auto& row :
-       TsharkFields(capture, "-Y tcp", {"frame.number", "frame.time_epoch", "ip.src", "ipv6.src", "tcp.srcport",
-                                        "ip.dst", "ipv6.dst", "tcp.dstport", "tcp.stream"})) {
+  for (const auto& row : TsharkFields(capture, "-Y tcp",
+                                      {"frame.number", "frame.time_epoch", "ip.src", "ipv6.src",
+                                       "tcp.srcport", "ip.dst", "ipv6.dst", "tcp.dstport", "tcp.stream"})) {
     if (row.size() != 9) continue;
     const std::size_t point = row[1].find('.');
     const std::time_t seconds = std::stoll(row[1].substr(0, point));
@@ -234,7 +238,11 @@ TEST(CaptureRoute, JsonObjectsCarryTsharksFrameFields) {
     ASSERT_EQ(parser.parse(line).get(object), simdjson::SUCCESS);
     std::uint64_t frame = 0;
     std::uint64_t stream = 0;
-    std::string_view time, source, destination, from, kind;
+    std::string_view time;
+    std::string_view source;
+    std::string_view destination;
+    std::string_view from;
+    std::string_view kind;
     ASSERT_EQ(object["frame"].get(frame), simdjson::SUCCESS);
     ASSERT_EQ(object["time"].get(time), simdjson::SUCCESS);
     ASSERT_EQ(object["src"].get(source), simdjson::SUCCESS);
@@ -263,12 +271,12 @@ TEST(CaptureRoute, GapsAreOneErrorAtTsharksPosition) {
     std::string file;
     std::string direction;
   };
-  for (const GapCase& c : {GapCase{"lost_segment.pcap", "client to server"},
-                           GapCase{"snap_length.pcap", "client to server"}}) {
+  for (const GapCase& c :
+       {GapCase{"lost_segment.pcap", "client to server"}, GapCase{"snap_length.pcap", "client to server"}}) {
     SCOPED_TRACE(c.file);
     const auto rows = TsharkFields(Fixture(c.file), "-Y \"tcp.len>0\"",
-                                   {"tcp.stream", "tcp.srcport", "tcp.seq", "tcp.nxtseq", "frame.cap_len", "frame.len",
-                                    "tcp.len", "tcp.analysis.lost_segment"});
+                                   {"tcp.stream", "tcp.srcport", "tcp.seq", "tcp.nxtseq", "frame.cap_len",
+                                    "frame.len", "tcp.len", "tcp.analysis.lost_segment"});
     std::map<std::string, std::uint64_t> next;
     std::string expected;
     for (const auto& row : rows) {
@@ -276,11 +284,13 @@ TEST(CaptureRoute, GapsAreOneErrorAtTsharksPosition) {
       const std::uint64_t seq = std::stoull(row[2]);
       const std::uint64_t kept = std::stoull(row[4]) - (std::stoull(row[5]) - std::stoull(row[6]));
       if (!row[7].empty()) {
-        expected = "Error: Bytes lost in stream " + row[0] + ", " + c.direction + " at " + std::to_string(next[row[1]] - 1);
+        expected = "Error: Bytes lost in stream " + row[0] + ", " + c.direction + " at " +
+                   std::to_string(next[row[1]] - 1);
         break;
       }
       if (kept < std::stoull(row[6])) {
-        expected = "Error: Bytes lost in stream " + row[0] + ", " + c.direction + " at " + std::to_string(seq - 1 + kept);
+        expected = "Error: Bytes lost in stream " + row[0] + ", " + c.direction + " at " +
+                   std::to_string(seq - 1 + kept);
         break;
       }
       next[row[1]] = std::stoull(row[3]);
@@ -299,11 +309,13 @@ TEST(CaptureRoute, BrokenFileIsOneErrorAfterItsLastRecord) {
                                       std::pair{"garbage.pcap", "Capture file garbled"}}) {
     SCOPED_TRACE(file);
     std::uint64_t end = 24;
-    for (const auto& row : TsharkFields(Fixture(file), "", {"frame.cap_len"})) end += 16 + std::stoull(row.at(0));
+    for (const auto& row : TsharkFields(Fixture(file), "", {"frame.cap_len"}))
+      end += 16 + std::stoull(row.at(0));
     const ChildResult result = RunCapture(Fixture(file), {});
     EXPECT_EQ(result.ended, "exit 0");
     const CaptureOutput output = ParseCaptureOutput(result.output);
-    EXPECT_EQ(output.errors, std::vector<std::string>{"Error: " + std::string(message) + " at " + std::to_string(end)});
+    EXPECT_EQ(output.errors,
+              std::vector<std::string>{"Error: " + std::string(message) + " at " + std::to_string(end)});
     // What came before is printed as from the whole file.
     EXPECT_FALSE(output.packets.empty());
   }
@@ -314,21 +326,25 @@ TEST(CaptureRoute, ReportsConnectionsAndMessagesItDoesNotDecode) {
   ASSERT_EQ(tls.reports.size(), 3U);
   EXPECT_TRUE(tls.reports[0].ends_with("stream 0, client to server: TLS, not decodable"));
   EXPECT_TRUE(tls.reports[1].ends_with("stream 1, server to client: not WebSocket"));
-  EXPECT_TRUE(tls.reports[2].ends_with("stream 2, server to client: WebSocket, subprotocol none, extensions none"));
+  EXPECT_TRUE(
+      tls.reports[2].ends_with("stream 2, server to client: WebSocket, subprotocol none, extensions none"));
   // tshark's own view of the handshakes, text messages and close frames.
   const std::string file = Fixture("websocket_ethernet.pcap");
   const auto clients = Clients(file);
   std::vector<std::string> expected;
-  for (const auto& row : TsharkFields(file, "-Y \"http.response.code==101 || websocket.opcode==1 || websocket.opcode==8\"",
-                                      {"tcp.stream", "ip.src", "ipv6.src", "tcp.srcport", "websocket.opcode",
-                                       "websocket.payload.text", "websocket.payload.close.status_code",
-                                       "http.sec_websocket_protocol", "http.sec_websocket_extensions"})) {
+  for (const auto& row :
+       TsharkFields(file, "-Y \"http.response.code==101 || websocket.opcode==1 || websocket.opcode==8\"",
+                    {"tcp.stream", "ip.src", "ipv6.src", "tcp.srcport", "websocket.opcode",
+                     "websocket.payload.text", "websocket.payload.close.status_code",
+                     "http.sec_websocket_protocol", "http.sec_websocket_extensions"})) {
     ASSERT_EQ(row.size(), 9U);
     const std::uint64_t stream = std::stoull(row[0]);
     std::string line = "stream " + row[0] + ", ";
-    line += clients.at(stream) == Endpoint(row[1], row[2], row[3]) ? "client to server: " : "server to client: ";
+    line +=
+        clients.at(stream) == Endpoint(row[1], row[2], row[3]) ? "client to server: " : "server to client: ";
     if (row[4].empty()) {
-      line += "WebSocket, subprotocol \"" + row[7] + "\", extensions " + (row[8].empty() ? "none" : "\"" + row[8] + "\"");
+      line += "WebSocket, subprotocol \"" + row[7] + "\", extensions " +
+              (row[8].empty() ? "none" : "\"" + row[8] + "\"");
     } else if (row[4] == "1") {
       line += "text message, " + std::to_string(row[5].size()) + " bytes";
     } else {
@@ -346,7 +362,8 @@ TEST(CaptureRoute, ReportsConnectionsAndMessagesItDoesNotDecode) {
 TEST(CaptureRoute, StandardInputPrintsWhatTheFilePrints) {
   const std::string file = Fixture("websocket_cooked.pcap");
   const ChildResult fromFile = RunCapture(file, {});
-  const ChildResult fromPipe = RunChild({.arguments = {"--lf", "--color=never", "--pcap", "-"}, .input = ReadFile(file)});
+  const ChildResult fromPipe =
+      RunChild({.arguments = {"--lf", "--color=never", "--pcap", "-"}, .input = ReadFile(file)});
   EXPECT_EQ(fromPipe.ended, "exit 0");
   EXPECT_EQ(fromPipe.output, fromFile.output);
 }
@@ -381,8 +398,8 @@ TEST(CaptureRoute, PipePrintsEachMessageBeforeTheNextRecord) {
   CaptureFile reader;
   std::size_t end = 0;
   for (std::uint64_t records = 0; records < frame;) {
-    const CaptureFile::Result result =
-        reader.Next(Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) + end, bytes.size() - end), true);
+    const CaptureFile::Result result = reader.Next(
+        Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()) + end, bytes.size() - end), true);
     ASSERT_TRUE(result.step == CaptureFile::Step::Record || result.step == CaptureFile::Step::Skipped);
     if (result.step == CaptureFile::Step::Record) ++records;
     end += result.consumed;
@@ -405,7 +422,8 @@ TEST(CaptureRoute, PipePrintsEachMessageBeforeTheNextRecord) {
   ::close(ends[0]);
   ASSERT_EQ(::write(ends[1], bytes.data(), end), static_cast<ssize_t>(end));
   EXPECT_EQ(ReadAtLeast(process.Output(), cut, std::chrono::seconds(30)), whole.substr(0, cut));
-  ASSERT_EQ(::write(ends[1], bytes.data() + end, bytes.size() - end), static_cast<ssize_t>(bytes.size() - end));
+  ASSERT_EQ(::write(ends[1], bytes.data() + end, bytes.size() - end),
+            static_cast<ssize_t>(bytes.size() - end));
   ::close(ends[1]);
   const ChildResult run = process.Finish();
   EXPECT_EQ(run.output, whole.substr(cut));
@@ -414,7 +432,8 @@ TEST(CaptureRoute, PipePrintsEachMessageBeforeTheNextRecord) {
 
 TEST(CaptureRoute, NoCaptureIsAnInputError) {
   const TempDir dir;
-  for (const std::string& contents : {std::string(), std::string("hello, not a capture\n"), std::string("\xa1\xb2\xc3\xd4", 4)}) {
+  for (const std::string& contents :
+       {std::string(), std::string("hello, not a capture\n"), std::string("\xa1\xb2\xc3\xd4", 4)}) {
     const std::string path = dir.Write("notes", contents);
     const ChildResult result = RunChild({.arguments = {"--pcap", path}});
     EXPECT_EQ(result.ended, "exit 2");
