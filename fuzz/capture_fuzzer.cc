@@ -44,7 +44,7 @@ class Printer final : public CaptureEvents {
     Check(context);
     renderer_.BeginCapturePacket(context);
     MessagePackReader reader(packet);
-    MessageLoop<TextRenderer<PlainSink>>(renderer_).readBytes(reader);
+    MessageLoop<TextRenderer<PlainSink>>(renderer_).ReadBytes(reader);
     renderer_.EndCapturePacket();
   }
   void Report(const CaptureContext& context, const CaptureReport& report) override {
