@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a pcap of WebSocket traffic of about SIZE megabytes for the capture
 benchmark: many connections open side by side, each a handshake and then
-binary messages of mixed sizes both ways, a third of them with
+binary messages of mixed sizes and types both ways, a third of them with
 permessage-deflate (context takeover), in Ethernet frames of at most 1448
 bytes of payload.
 
@@ -72,9 +72,19 @@ class Connection:
     def message(self):
         side = "s" if self.rng.random() < 0.8 else "c"
         self.topic += 1
-        size = self.rng.choice((1, 1, 2, 4, 8, 40, 400, 4000))
-        value = [self.rng.random() for _ in range(size)] if self.rng.random() < 0.5 else "v" * (size * 8)
-        payload = msgpack.packb([self.topic, self.topic * 10_000, 17 if isinstance(value, list) else 4, value])
+        # Mostly small updates, now and then a large array or string.
+        size = self.rng.choice((1, 1, 1, 1, 2, 4, 8, 40, 400))
+        kind = self.rng.choice(("int", "float", "str", "floats", "ints"))
+        if size == 1 and kind in ("int", "float", "str"):
+            code, value = {"int": (2, self.rng.randrange(-10**6, 10**6)), "float": (1, self.rng.random()),
+                           "str": (4, "state %d" % self.topic)}[kind]
+        elif kind in ("floats", "float"):
+            code, value = 17, [self.rng.random() for _ in range(size)]
+        elif kind in ("ints", "int"):
+            code, value = 18, [self.rng.randrange(1 << 20) for _ in range(size)]
+        else:
+            code, value = 4, "v" * (size * 8)
+        payload = msgpack.packb([self.topic, self.topic * 10_000, code, value])
         first = 0x82
         if self.compressed:
             payload = self.squeeze[side].compress(payload) + self.squeeze[side].flush(zlib.Z_SYNC_FLUSH)

@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 
 #include <array>
-#include <cstdio>
+#include <charconv>
 
 #include "text/civil_date.h"
 
@@ -14,6 +14,23 @@ namespace {
 // Days from 0001-01-01 to 1970-01-01.
 constexpr std::int64_t kEpochDays = 719'162;
 
+template <typename Number>
+void AppendNumber(std::string& text, Number number) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.begin(), digits.end(), number).ptr;
+  text.append(digits.begin(), end);
+}
+
+// `value` in exactly `width` digits, with leading zeros.
+void AppendDigits(std::string& text, std::uint32_t value, std::size_t width) {
+  std::array<char, 10> digits{};
+  for (std::size_t k = width; k-- > 0;) {
+    digits[k] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  text.append(digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(width));
+}
+
 std::string Direction(const CaptureContext& context) {
   return context.fromClient ? "client to server" : "server to client";
 }
@@ -21,7 +38,7 @@ std::string Direction(const CaptureContext& context) {
 // "frame 12, TIME, SRC -> DST, stream 0, client to server"
 std::string Place(const CaptureContext& context) {
   std::string text = "frame ";
-  text += std::to_string(context.frame);
+  AppendNumber(text, context.frame);
   text += ", ";
   text += TimeText(context.seconds, context.nanoseconds, false);
   text += ", ";
@@ -29,7 +46,7 @@ std::string Place(const CaptureContext& context) {
   text += " -> ";
   text += EndpointText(context.destination);
   text += ", stream ";
-  text += std::to_string(context.stream);
+  AppendNumber(text, context.stream);
   text += ", ";
   text += Direction(context);
   return text;
@@ -48,15 +65,22 @@ void AppendQuotedOrNone(std::string& line, std::string_view text) {
 }  // namespace
 
 std::string EndpointText(const Endpoint& endpoint) {
-  std::array<char, INET6_ADDRSTRLEN> address{};
-  ::inet_ntop(endpoint.v6 ? AF_INET6 : AF_INET, endpoint.address.data(), address.data(),
-              static_cast<socklen_t>(address.size()));
   std::string text;
-  if (endpoint.v6) text += '[';
-  text += address.data();
-  if (endpoint.v6) text += ']';
+  if (endpoint.v6) {
+    std::array<char, INET6_ADDRSTRLEN> address{};
+    ::inet_ntop(AF_INET6, endpoint.address.data(), address.data(), static_cast<socklen_t>(address.size()));
+    text += '[';
+    text += address.data();
+    text += ']';
+  } else {
+    // Dotted quad by hand: this runs for every packet.
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (k > 0) text += '.';
+      AppendNumber(text, endpoint.address[k]);
+    }
+  }
   text += ':';
-  text += std::to_string(endpoint.port);
+  AppendNumber(text, endpoint.port);
   return text;
 }
 
@@ -70,18 +94,33 @@ std::string TimeText(std::int64_t seconds, std::uint32_t nanoseconds, bool iso) 
     --days;
   }
   const std::int64_t fromYear1 = days + kEpochDays;
-  std::array<char, 64> text{};
   if (fromYear1 < 0 || fromYear1 >= TextForms::kDaysFrom0001To9999) {
     // Beyond the years a date shows: the seconds since 1970 themselves.
-    std::snprintf(text.data(), text.size(), "%lld.%06u", static_cast<long long>(seconds), micro);
-    return text.data();
+    std::string text;
+    AppendNumber(text, seconds);
+    text += '.';
+    AppendDigits(text, micro, 6);
+    return text;
   }
   const TextForms::CivilDate date = TextForms::CivilFromDays(static_cast<std::uint32_t>(fromYear1));
-  const auto hms = static_cast<unsigned>(ofDay);
-  std::snprintf(text.data(), text.size(),
-                iso ? "%04u-%02u-%02uT%02u:%02u:%02u.%06uZ" : "%04u-%02u-%02u %02u:%02u:%02u.%06u UTC",
-                date.year, date.month, date.day, hms / 3600, hms / 60 % 60, hms % 60, micro);
-  return text.data();
+  const auto hms = static_cast<std::uint32_t>(ofDay);
+  std::string text;
+  text.reserve(32);
+  AppendDigits(text, date.year, 4);
+  text += '-';
+  AppendDigits(text, date.month, 2);
+  text += '-';
+  AppendDigits(text, date.day, 2);
+  text += iso ? 'T' : ' ';
+  AppendDigits(text, hms / 3600, 2);
+  text += ':';
+  AppendDigits(text, hms / 60 % 60, 2);
+  text += ':';
+  AppendDigits(text, hms % 60, 2);
+  text += '.';
+  AppendDigits(text, micro, 6);
+  text += iso ? "Z" : " UTC";
+  return text;
 }
 
 std::string Separator(const CaptureContext& context) {

@@ -30,21 +30,23 @@ bool MessageInflater::Inflate(std::vector<std::uint8_t>& message, std::size_t li
   z_stream& z = stream_->z;
   z.next_in = message.data();
   z.avail_in = static_cast<uInt>(message.size());
-  std::vector<std::uint8_t> out;
-  constexpr std::size_t kStep = std::size_t{64} * 1024;
+  // The output room is kept from message to message, so that it is not
+  // cleared again for each.
+  std::vector<std::uint8_t>& out = room_;
+  std::size_t produced = 0;
   bool ok = true;
   for (;;) {
-    const std::size_t have = out.size();
-    if (have >= limit) {
+    if (produced >= limit) {
       ok = false;
       break;
     }
-    const std::size_t room = std::min(kStep, limit - have);
-    out.resize(have + room);
-    z.next_out = out.data() + have;
-    z.avail_out = static_cast<uInt>(room);
+    if (out.size() == produced) out.resize(std::min(std::max(out.size() * 2, kFirstRoom), limit));
+    const std::size_t room = out.size() - produced;
+    z.next_out = out.data() + produced;
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 1U << 30));
+    const uInt offered = z.avail_out;
     const int status = inflate(&z, Z_SYNC_FLUSH);
-    out.resize(have + room - z.avail_out);
+    produced += offered - z.avail_out;
     if (status == Z_STREAM_END) {
       // A message that ends its deflate stream leaves none to take over.
       inflateReset(&z);
@@ -62,7 +64,9 @@ bool MessageInflater::Inflate(std::vector<std::uint8_t>& message, std::size_t li
     return false;
   }
   if (noContextTakeover_) inflateReset(&z);
-  message = std::move(out);
+  message.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(produced));
+  // A large message's room goes back; a small one's stays for the next.
+  if (out.size() > kKeptRoom) out = {};
   return true;
 }
 

@@ -31,8 +31,12 @@ class MessageInflater {
   bool Inflate(std::vector<std::uint8_t>& message, std::size_t limit);
 
  private:
+  static constexpr std::size_t kFirstRoom = std::size_t{16} * 1024;
+  static constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
+
   struct Stream;
   std::unique_ptr<Stream> stream_;
+  std::vector<std::uint8_t> room_;
   bool noContextTakeover_;
   bool ready_ = false;
 };
