@@ -359,6 +359,19 @@ TEST(CaptureRoute, ReportsConnectionsAndMessagesItDoesNotDecode) {
   EXPECT_EQ(reported, expected);
 }
 
+// A port taken as WebSocket still reads a handshake as one, and TLS as TLS.
+TEST(CaptureRoute, WebSocketPortKeepsHandshakesAndTls) {
+  for (const auto& [file, port] : {std::pair{"split_and_joined.pcap", "--ws-port=8080"},
+                                   std::pair{"websocket_ethernet.pcap", "--ws-port=28766"},
+                                   std::pair{"tls_and_other.pcap", "--ws-port=443"}}) {
+    SCOPED_TRACE(file);
+    const ChildResult plain = RunCapture(Fixture(file), {});
+    const ChildResult byPort = RunCapture(Fixture(file), {port, "--ws-port=1"});
+    EXPECT_EQ(byPort.ended, "exit 0");
+    EXPECT_EQ(byPort.output, plain.output);
+  }
+}
+
 TEST(CaptureRoute, StandardInputPrintsWhatTheFilePrints) {
   const std::string file = Fixture("websocket_cooked.pcap");
   const ChildResult fromFile = RunCapture(file, {});
