@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,9 +27,11 @@ bool ReadCapture(Source& source, ConnectionTable& connections, CaptureEvents& ev
   std::size_t end = 0;
   bool atEnd = false;
   for (;;) {
+    assert(begin <= end && end <= buffer.size());
     const CaptureFile::Result result = file.Next(Bytes(buffer.data() + begin, end - begin), atEnd);
     switch (result.step) {
       case CaptureFile::Step::Record:
+        assert(result.consumed <= end - begin);
         connections.Record(result.record);
         begin += result.consumed;
         break;

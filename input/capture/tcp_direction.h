@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -122,6 +123,7 @@ class TcpDirection {
       const auto node = pending_.extract(pending_.begin());
       const Held& held = node.mapped();
       pendingBytes_ -= held.bytes.size();
+      assert(node.key() <= position_);
       const std::uint64_t skip = position_ - node.key();
       if (skip >= held.bytes.size()) continue;
       Deliver(Bytes(held.bytes).subspan(static_cast<std::size_t>(skip)), out);

@@ -1,6 +1,7 @@
 #include "input/capture/websocket_reader.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace wirepeek {
 
@@ -67,6 +68,7 @@ std::size_t WebSocketReader::HeaderSize() const {
 
 // A whole header is in header_: checks it and starts the payload.
 bool WebSocketReader::Header(WebSocketEvents& events) {
+  assert(headerHave_ == HeaderSize());
   headerHave_ = 0;
   fin_ = (header_[0] & 0x80U) != 0;
   const bool rsv1 = (header_[0] & 0x40U) != 0;
