@@ -14,7 +14,7 @@ namespace HttpUpgrade {
 
 // The longest request or response head read before a connection counts as
 // no WebSocket.
-inline constexpr std::size_t kMaxHead = 64 * 1024;
+inline constexpr std::size_t kMaxHead = std::size_t{64} * 1024;
 
 // The length of the head at the start of `bytes`, through its blank line;
 // nothing while the blank line has not come.
