@@ -8,7 +8,22 @@ namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json };
+enum class Id {
+  Help,
+  Version,
+  Input,
+  Lines,
+  Hex,
+  Raw,
+  Color,
+  Always,
+  Never,
+  ExitStatus,
+  Utf8,
+  Lf,
+  Json,
+  Encode
+};
 
 struct OptionName {
   Id id;
@@ -32,6 +47,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Utf8, '\0', "utf8", false},
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
+    OptionName{Id::Encode, '\0', "encode", false},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -174,6 +190,9 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Encode:
+        options_.encode = true;
+        break;
     }
     return std::nullopt;
   }
@@ -183,8 +202,14 @@ class Parser {
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
       return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
+    if (options_.encode && options_.json)
+      return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
     using Kind = PacketSource::Kind;
     if (input_ && operand) return Error({"extra operand ", *operand});
+    // JSON Lines come from a stream too.
+    if (operand && *operand != "-" && options_.encode)
+      return Error(
+          {"option ", "--encode", " reads standard input or ", "-i FILE", ", not the argument ", *operand});
     // A log or a frame's bytes come from a stream, never from the argument.
     if (operand && *operand != "-" && (options_.lines || options_.raw)) {
       return Error({"option ", options_.lines ? "--lines" : "--raw", " reads standard input or ", "-i FILE",
@@ -193,7 +218,7 @@ class Parser {
     const std::optional<std::string_view> name = input_ ? input_ : operand;
     if (name && *name != "-") {
       options_.source = {input_ ? Kind::File : Kind::Argument, *name};
-    } else if (name || options_.lines || options_.raw) {
+    } else if (name || options_.lines || options_.raw || options_.encode) {
       options_.source = {Kind::StandardInput, {}};
     }
     return options_;

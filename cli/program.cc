@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/encode_session.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "cli/session.h"
@@ -85,6 +86,8 @@ int Program::Main(int argc, const char* const* argv) {
     const std::string_view lineEnd = options.lf ? "\n" : "\r\n";
     if (const std::string_view information = Information(options); !information.empty()) {
       PlainSink(out.Buffer()).Write(information);
+    } else if (options.encode) {
+      end = RunEncodeSession(options, out.Buffer());
     } else if (options.json) {
       end = RunJson(options, out.Buffer());
     } else if (ColourWanted(options.color, out.Terminal())) {

@@ -32,6 +32,8 @@ fi
 [ -n "$version" ] || { echo "install-deps: no clang package in the package lists" >&2; exit 1; }
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev clang "libclang-rt-$version-dev" "$@")
+# --encode: its JSON parser, and the MessagePack peers its tests compare with.
+packages+=(rapidjson-dev python3-msgpack nodejs npm)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wirepeek {
+
+// One JSON text as a flat list of its tokens in document order, each
+// container followed by its elements (an object's as key, value, key, ...).
+// Numbers keep their text, so that an integer and a float stay apart and
+// each is converted at the width it is meant for. Parsing is iterative:
+// any depth of nesting reads without a deep machine stack.
+class JsonTokens {
+ public:
+  // A Key is an object member's name; a String is a value.
+  enum class Kind : std::uint8_t { Null, False, True, Number, String, Key, Array, Object };
+  struct Token {
+    Kind kind;
+    // Elements (or members) of a container.
+    std::uint32_t count;
+    // One past the container's last token; the token itself after it for a scalar.
+    std::uint32_t end;
+    // The text of a number or a string (unescaped), in Text().
+    std::uint32_t textBegin;
+    std::uint32_t textLength;
+  };
+
+  // Reads `json`, one whole JSON text; on failure, a message such as
+  // "not JSON: Missing a colon after a name of object member at column 7".
+  bool Parse(std::string_view json);
+  const std::string& Error() const { return error_; }
+
+  const std::vector<Token>& Tokens() const { return tokens_; }
+  std::string_view Text(const Token& token) const {
+    return std::string_view(text_).substr(token.textBegin, token.textLength);
+  }
+
+ private:
+  friend class JsonTokenHandler;
+
+  std::vector<Token> tokens_;
+  std::string text_;
+  std::vector<std::uint32_t> open_;  // the containers not yet closed
+  std::string error_;
+};
+
+}  // namespace wirepeek
