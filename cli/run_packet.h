@@ -25,7 +25,7 @@ class RunPacket {
   void PrintText(std::string_view text) {
     const PacketDecoder::Result decoded = decoder_.Decode(text);
     if (decoded.status != OperationStatus::Done) {
-      renderer_.StatusLine(decoder_.StatusLine(decoded.status));
+      renderer_.StatusLine({decoder_.Encoding(), decoded.status});
       return;
     }
     PrintFrame(decoded.frame);

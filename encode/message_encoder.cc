@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "encode/data_type_names.h"
 #include "encode/error_text.h"
 #include "encode/number_text.h"
 #include "msgpack/message_pack_writer.h"
+#include "walk/data_type.h"
 
 namespace wirepeek {
 
@@ -19,8 +19,6 @@ enum Field : std::uint8_t { kLine, kKind, kTopic, kTicks, kCode, kType, kValue, 
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
     "line", "kind", "topic", "ticks", "code", "type", "value", "invalid_utf8",
 };
-
-constexpr std::int64_t kRttTopic = -1;
 
 using ErrorText::Joined;
 
@@ -101,7 +99,7 @@ std::string MessageEncoder::EncodeObject(Outcome& outcome, std::string& frame) {
   const auto dataType = static_cast<std::uint8_t>(code);
   if (at[kType] != 0) {
     const JsonTokens::Token& type = tokens[at[kType]];
-    const std::string_view name = DataTypeName(dataType);
+    const std::string_view name = DataTypes::NameOf(dataType);
     if (type.kind != Kind::String || name.empty() || json_.Text(type) != name)
       return Joined({"\"type\" does not name code ", std::to_string(code)});
   }

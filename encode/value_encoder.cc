@@ -2,11 +2,11 @@
 
 #include <span>
 
-#include "encode/data_type_names.h"
 #include "encode/error_text.h"
 #include "encode/number_text.h"
 #include "input/base64.h"
 #include "msgpack/message_pack_code.h"
+#include "walk/data_type.h"
 
 namespace wirepeek {
 
@@ -14,9 +14,7 @@ namespace {
 
 using Kind = JsonTokens::Kind;
 
-constexpr std::uint8_t kRaw = 5;
-constexpr std::uint8_t kFloat32Array = 19;
-constexpr std::uint8_t kStrArray = 20;
+constexpr auto Code(DataType type) { return static_cast<std::uint8_t>(type); }
 
 }  // namespace
 
@@ -25,16 +23,16 @@ std::string ValueEncoder::Encode(std::uint32_t index, std::uint8_t code, std::st
   const JsonTokens::Token& token = json_.Tokens()[index];
   const std::string_view text = json_.Text(token);
   switch (code) {
-    case 0:
+    case Code(DataType::Boolean):
       if (token.kind != Kind::True && token.kind != Kind::False) return DoesNotFit(index, code);
       writer.Boolean(token.kind == Kind::True);
       return {};
-    case 1:
-    case 3: {
+    case Code(DataType::Float64):
+    case Code(DataType::Float32): {
       const bool number =
           token.kind == Kind::Number || (token.kind == Kind::String && NumberText::IsSpecial(text));
       if (!number) return DoesNotFit(index, code);
-      if (code == 1) {
+      if (code == Code(DataType::Float64)) {
         const std::optional<double> value = NumberText::ReadDouble(text);
         if (!value) return DoesNotFit(index, code);
         writer.Float64(*value);
@@ -45,18 +43,18 @@ std::string ValueEncoder::Encode(std::uint32_t index, std::uint8_t code, std::st
       }
       return {};
     }
-    case 2: {
+    case Code(DataType::Int): {
       if (token.kind != Kind::Number || !NumberText::IsInteger(text)) return DoesNotFit(index, code);
       const std::optional<std::int64_t> value = NumberText::ReadInt64(text);
       if (!value) return DoesNotFit(index, code);
       writer.Integer(*value);
       return {};
     }
-    case 4:
+    case Code(DataType::Str):
       if (token.kind != Kind::String) return DoesNotFit(index, code);
       writer.String(strings_.Original(text));
       return {};
-    case kRaw: {
+    case Code(DataType::Raw): {
       payload_.clear();
       MessagePackWriter payload(payload_);
       std::string error = Generic(index, false, true, payload);
@@ -68,7 +66,7 @@ std::string ValueEncoder::Encode(std::uint32_t index, std::uint8_t code, std::st
     default:
       // The array codes, and codes that are no data type, whose value is
       // written as given.
-      return Generic(index, code == kFloat32Array, code != kStrArray, writer);
+      return Generic(index, code == Code(DataType::Float32Array), code != Code(DataType::StrArray), writer);
   }
 }
 
@@ -193,7 +191,7 @@ std::string ValueEncoder::DoesNotFit(std::uint32_t index, std::uint8_t code) con
       break;
   }
   return ErrorText::Joined(
-      {"value does not fit code ", std::to_string(code), " (", DataTypeName(code), "): ", given});
+      {"value does not fit code ", std::to_string(code), " (", DataTypes::NameOf(code), "): ", given});
 }
 
 }  // namespace wirepeek

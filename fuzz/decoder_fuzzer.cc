@@ -6,20 +6,20 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cli/program.h"
 #include "fuzz/capturing_device.h"
 #include "fuzz/discarding_console.h"
 #include "msgpack/message_pack_reader.h"
 #include "render/text_renderer.h"
 #include "sink/output_buffer.h"
 #include "sink/plain_sink.h"
+#include "testing/console_program.h"
 #include "walk/message_loop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   wirepeek::fuzz::DiscardingConsole console(size);
   wirepeek::MessagePackReader reader(wirepeek::Bytes(data, size));
   try {
-    wirepeek::Program::readBytes(reader, console);
+    wirepeek::ConsoleProgram::readBytes(reader, console);
   } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
     return 0;
   }

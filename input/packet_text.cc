@@ -57,11 +57,9 @@ PacketDecoder::Result PacketDecoder::Decode(std::string_view text) {
   return {result.status, Bytes(frame_.get(), result.written)};
 }
 
-std::string PacketDecoder::StatusLine(OperationStatus status) const {
-  std::string line =
-      encoding_ == TextEncoding::Hex ? "Error: Hex decode returned " : "Error: Base64 decode returned ";
-  line += NameOf(status);
-  return line;
+void AppendMessage(DecodeFailure failure, std::string& out) {
+  out += failure.encoding == TextEncoding::Hex ? "Hex decode returned " : "Base64 decode returned ";
+  out += NameOf(failure.status);
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of("\t\n\r ") == std::string_view::npos; }

@@ -7,12 +7,15 @@
 
 #include "base/bytes.h"
 #include "base/string_extensions.h"
+#include "input/packet_text.h"
 #include "render/line_separator.h"
 #include "sink/console_color.h"
 #include "sink/in_place_text.h"
 #include "sink/short_text.h"
 #include "text/text_forms.h"
+#include "walk/container_stack.h"
 #include "walk/message_head.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -48,13 +51,15 @@ class TextRenderer {
       s.WriteLine();
     });
   }
-  void EndFrame() {}
+  void EndFrame(const ContainerStack& /*open*/) {}
   // Error lines of every kind printed so far.
   std::uint64_t ErrorLines() const { return errorLines_; }
 
   // The line for packet text that is not a packet, in no colour.
-  void StatusLine(std::string_view line) {
+  void StatusLine(DecodeFailure failure) {
     ++errorLines_;
+    std::string line = "Error: ";
+    AppendMessage(failure, line);
     out_.WriteLine(line);
   }
   // With -l, before each packet: the line naming its line number, after
@@ -67,13 +72,13 @@ class TextRenderer {
   }
 
   // The red error line, at the offset where the reader stands.
-  void Error(std::string_view message, std::int32_t offset) {
+  void Error(const WalkError& error) {
     ++errorLines_;
     out_.SetForegroundColor(ConsoleColor::Red);
     std::string line = "Error: ";
-    line += message;
+    AppendMessage(error, line);
     line += " at ";
-    line += std::to_string(offset);
+    line += std::to_string(error.offset);
     out_.WriteData(line);
     out_.WriteLine();
     out_.SetForegroundColor(ConsoleColor::White);

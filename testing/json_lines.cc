@@ -29,9 +29,11 @@ class ErrorRecordingRenderer : public TextRenderer<PlainSink> {
  public:
   using TextRenderer::TextRenderer;
 
-  void Error(std::string_view message, std::int32_t offset) {
-    errors_.push_back({std::string(message), offset});
-    TextRenderer::Error(message, offset);
+  void Error(const WalkError& error) {
+    std::string message;
+    AppendMessage(error, message);
+    errors_.push_back({std::move(message), error.offset});
+    TextRenderer::Error(error);
   }
   std::vector<ReportedError>& Errors() { return errors_; }
 

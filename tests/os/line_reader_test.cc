@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/program.h"
 #include "input/packet_text.h"
+#include "testing/console_program.h"
 #include "testing/packet.h"
 #include "testing/temp_dir.h"
 
@@ -172,9 +172,9 @@ TEST(LineReader, EachLineOfALogIsAPacket) {
     const PacketDecoder::Result result = decoder.Decode(*line);
     if (result.status == OperationStatus::Done) {
       MessagePackReader packet(result.frame);
-      Program::readBytes(packet, console);
+      ConsoleProgram::readBytes(packet, console);
     } else {
-      static_cast<Console&>(console).WriteLine(decoder.StatusLine(result.status));
+      ConsoleProgram::StatusLine({decoder.Encoding(), result.status}, console);
     }
     printed.push_back(console.Text());
     numbers.push_back(reader.lineNumber());
