@@ -1,16 +1,25 @@
 #include "encode/json_tokens.h"
 
+// The reader's SSE2 scans for the ends of strings and of white space: SSE2
+// is in every x86-64 processor.
+#if defined(__SSE2__)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
+#include "base/utf8.h"
 #include "encode/error_text.h"
 
 namespace wirepeek {
 
-// The reader's events, each appended as a token.
+// The reader's events, each appended as a token. The parse is in place, so
+// every text lies in the JSON text itself.
 class JsonTokenHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonTokenHandler> {
  public:
   explicit JsonTokenHandler(JsonTokens& tokens) : t_(tokens) {}
@@ -32,22 +41,12 @@ class JsonTokenHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, 
   bool EndArray(rapidjson::SizeType count) { return Close(count); }
 
  private:
-  // The positions of tokens and text are 32-bit: a longer line is refused.
-  bool Fits(std::size_t more) const {
-    constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
-    return t_.tokens_.size() < kMost && t_.text_.size() + more <= kMost;
-  }
-  bool Add(JsonTokens::Kind kind) {
-    if (!Fits(0)) return false;
-    const auto next = static_cast<std::uint32_t>(t_.tokens_.size() + 1);
-    t_.tokens_.push_back({kind, 0, next, 0, 0});
-    return true;
-  }
+  // The text is shorter than 4 GiB and each token takes a byte of it at
+  // least, so that positions and offsets fit 32 bits.
+  bool Add(JsonTokens::Kind kind) { return AddText(kind, t_.text_.data(), 0); }
   bool AddText(JsonTokens::Kind kind, const char* text, rapidjson::SizeType length) {
-    if (!Fits(length)) return false;
-    const auto begin = static_cast<std::uint32_t>(t_.text_.size());
-    t_.text_.append(text, length);
     const auto next = static_cast<std::uint32_t>(t_.tokens_.size() + 1);
+    const auto begin = static_cast<std::uint32_t>(text - t_.text_.data());
     t_.tokens_.push_back({kind, 0, next, begin, length});
     return true;
   }
@@ -66,26 +65,60 @@ class JsonTokenHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, 
   JsonTokens& t_;
 };
 
+namespace {
+
+// The offset of the first NUL byte or ill-formed UTF-8 sequence.
+std::optional<std::size_t> FirstNulOrInvalidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Eight ASCII bytes without a NUL at a time.
+    if (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      constexpr std::uint64_t kLow = 0x0101010101010101;
+      constexpr std::uint64_t kHigh = 0x8080808080808080;
+      if (((word | ((word - kLow) & ~word)) & kHigh) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (text[i] == '\0') return i;
+    const Utf8::Step step = Utf8::Next(text.substr(i));
+    if (!step.wellFormed) return i;
+    i += step.length;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool JsonTokens::Parse(std::string_view json) {
   tokens_.clear();
-  text_.clear();
   open_.clear();
   error_.clear();
-  // Iterative, so that nesting costs heap and not stack; numbers as their
-  // text; strings checked to be UTF-8.
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseValidateEncodingFlag;
-  rapidjson::MemoryStream stream(json.data(), json.size());
-  JsonTokenHandler handler(*this);
-  rapidjson::Reader reader;
-  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
-  if (!result.IsError()) return true;
-  if (result.Code() == rapidjson::kParseErrorTermination) {
-    error_ = "line too long";
-  } else {
-    error_ = ErrorText::Joined({"not JSON: ", rapidjson::GetParseError_En(result.Code()), " at column ",
-                                std::to_string(result.Offset() + 1)});
+  if (json.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    error_ = "line longer than 4 GiB";
+    return false;
   }
+  // The parse in place stops at a NUL, which JSON text never holds; and
+  // the text is checked to be UTF-8 here, in one pass, so that the reader
+  // can scan its strings a block at a time.
+  if (const std::optional<std::size_t> bad = FirstNulOrInvalidUtf8(json)) {
+    error_ = ErrorText::Joined({"not JSON: ", json[*bad] == '\0' ? "a NUL byte" : "invalid UTF-8",
+                                " at column ", std::to_string(*bad + 1)});
+    return false;
+  }
+  text_.assign(json);
+  // Iterative, so that nesting costs heap and not stack; in place, so that
+  // no text is copied; numbers as their text.
+  constexpr unsigned kFlags =
+      rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+  rapidjson::InsituStringStream stream(text_.data());
+  JsonTokenHandler handler(*this);
+  const rapidjson::ParseResult result = reader_.Parse<kFlags>(stream, handler);
+  if (!result.IsError()) return true;
+  error_ = ErrorText::Joined({"not JSON: ", rapidjson::GetParseError_En(result.Code()), " at column ",
+                              std::to_string(result.Offset() + 1)});
   return false;
 }
 

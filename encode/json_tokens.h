@@ -1,5 +1,7 @@
 #pragma once
 
+#include <rapidjson/reader.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,16 +37,20 @@ class JsonTokens {
 
   const std::vector<Token>& Tokens() const { return tokens_; }
   std::string_view Text(const Token& token) const {
-    return std::string_view(text_).substr(token.textBegin, token.textLength);
+    return std::string_view(text_.data() + token.textBegin, token.textLength);
   }
 
  private:
   friend class JsonTokenHandler;
 
   std::vector<Token> tokens_;
+  // The JSON text, which the parse unescapes in place: the tokens' texts
+  // lie in it.
   std::string text_;
   std::vector<std::uint32_t> open_;  // the containers not yet closed
   std::string error_;
+  // Kept from line to line, with the room its stack has grown to.
+  rapidjson::Reader reader_;
 };
 
 }  // namespace wirepeek

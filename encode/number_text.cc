@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <type_traits>
 
 #include "sink/json_cursor.h"
 
@@ -23,6 +24,17 @@ std::optional<Value> ReadAt(std::string_view text) {
 
 template <typename Value>
 std::optional<Value> ReadIntegerAt(std::string_view text) {
+  // Up to 18 digits cannot overflow: the usual case, in line.
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (!digits.empty() && digits.size() <= 18 && (!negative || std::is_signed_v<Value>)) {
+    std::int64_t magnitude = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      magnitude = magnitude * 10 + (c - '0');
+    }
+    return static_cast<Value>(negative ? -magnitude : magnitude);
+  }
   Value value;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -48,7 +60,12 @@ bool IsTokenOf(std::string_view text, Value value) {
 std::optional<double> ReadDouble(std::string_view text) { return ReadAt<double>(text); }
 std::optional<float> ReadSingle(std::string_view text) { return ReadAt<float>(text); }
 
-bool IsInteger(std::string_view text) { return text.find_first_of(".eE") == std::string_view::npos; }
+bool IsInteger(std::string_view text) {
+  for (const char c : text) {
+    if (c == '.' || c == 'e' || c == 'E') return false;
+  }
+  return true;
+}
 
 std::optional<std::int64_t> ReadInt64(std::string_view text) { return ReadIntegerAt<std::int64_t>(text); }
 std::optional<std::uint64_t> ReadUInt64(std::string_view text) { return ReadIntegerAt<std::uint64_t>(text); }
