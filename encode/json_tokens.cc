@@ -45,9 +45,7 @@ class JsonTokenHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, 
   // least, so that positions and offsets fit 32 bits.
   bool Add(JsonTokens::Kind kind) { return AddText(kind, t_.text_.data(), 0); }
   bool AddText(JsonTokens::Kind kind, const char* text, rapidjson::SizeType length) {
-    const auto next = static_cast<std::uint32_t>(t_.tokens_.size() + 1);
-    const auto begin = static_cast<std::uint32_t>(text - t_.text_.data());
-    t_.tokens_.push_back({kind, 0, next, begin, length});
+    t_.AddToken(kind, text, length);
     return true;
   }
   bool Open(JsonTokens::Kind kind) {
@@ -92,7 +90,7 @@ std::optional<std::size_t> FirstNulOrInvalidUtf8(std::string_view text) {
 
 }  // namespace
 
-bool JsonTokens::Parse(std::string_view json) {
+bool JsonTokens::Parse(std::string_view json, Route route) {
   tokens_.clear();
   open_.clear();
   error_.clear();
@@ -109,6 +107,120 @@ bool JsonTokens::Parse(std::string_view json) {
     return false;
   }
   text_.assign(json);
+  if (route == Route::Any && ParseFlat()) return true;
+  tokens_.clear();
+  return ParseWithReader();
+}
+
+// {"name":scalar,...} with no white space, strings without escapes or
+// control characters, numbers without exponents and of a length no reader
+// limit touches; false, for the reader to take over, at anything else.
+bool JsonTokens::ParseFlat() {
+  const char* p = text_.data();
+  const char* const end = p + text_.size();
+  if (p == end || *p != '{') return false;
+  AddToken(Kind::Object, p, 0);
+  ++p;
+  std::uint32_t members = 0;
+  // A string's text after its opening quote, up to the closing one.
+  const auto string = [&](Kind kind) {
+    const char* const begin = p;
+    // Eight bytes at a time while none is a quote, a backslash or a control.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      constexpr std::uint64_t kLow = 0x0101010101010101;
+      constexpr std::uint64_t kHigh = 0x8080808080808080;
+      const auto has = [&](std::uint64_t byte) {
+        const std::uint64_t x = word ^ (kLow * byte);
+        return (x - kLow) & ~x & kHigh;
+      };
+      const std::uint64_t control = (word - kLow * 0x20) & ~word & kHigh;
+      if ((has('"') | has('\\') | control) != 0) break;
+      p += 8;
+    }
+    while (p != end && *p != '"') {
+      if (*p == '\\' || static_cast<unsigned char>(*p) < 0x20) return false;
+      ++p;
+    }
+    if (p == end) return false;
+    AddToken(kind, begin, static_cast<std::size_t>(p - begin));
+    ++p;
+    return true;
+  };
+  const auto digits = [&] {
+    const char* const begin = p;
+    while (p != end && *p >= '0' && *p <= '9') ++p;
+    return p != begin;
+  };
+  const auto number = [&] {
+    const char* const begin = p;
+    if (*p == '-') ++p;
+    if (p != end && *p == '0') {
+      ++p;
+    } else if (!digits()) {
+      return false;
+    }
+    if (p != end && *p == '.') {
+      ++p;
+      if (!digits()) return false;
+    }
+    constexpr std::ptrdiff_t kLongest = 300;
+    if (p != end && (*p == 'e' || *p == 'E')) return false;
+    if (p - begin > kLongest) return false;
+    AddToken(Kind::Number, begin, static_cast<std::size_t>(p - begin));
+    return true;
+  };
+  const auto literal = [&](std::string_view word, Kind kind) {
+    if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
+      return false;
+    AddToken(kind, p, 0);
+    p += word.size();
+    return true;
+  };
+  if (p != end && *p == '}') {
+    ++p;
+  } else {
+    for (;;) {
+      if (p == end || *p++ != '"' || !string(Kind::Key)) return false;
+      if (p == end || *p++ != ':' || p == end) return false;
+      bool scalar = false;
+      switch (*p) {
+        case '"':
+          ++p;
+          scalar = string(Kind::String);
+          break;
+        case 't':
+          scalar = literal("true", Kind::True);
+          break;
+        case 'f':
+          scalar = literal("false", Kind::False);
+          break;
+        case 'n':
+          scalar = literal("null", Kind::Null);
+          break;
+        default:
+          scalar = (*p == '-' || (*p >= '0' && *p <= '9')) && number();
+          break;
+      }
+      if (!scalar) return false;
+      ++members;
+      if (p != end && *p == ',') {
+        ++p;
+        continue;
+      }
+      if (p == end || *p++ != '}') return false;
+      break;
+    }
+  }
+  if (p != end) return false;
+  tokens_[0].count = members;
+  tokens_[0].end = static_cast<std::uint32_t>(tokens_.size());
+  return true;
+}
+
+// REQUIRES: text_ holds the text, not yet parsed in place.
+bool JsonTokens::ParseWithReader() {
   // Iterative, so that nesting costs heap and not stack; in place, so that
   // no text is copied; numbers as their text.
   constexpr unsigned kFlags =

@@ -30,9 +30,14 @@ class JsonTokens {
     std::uint32_t textLength;
   };
 
+  // Which parser reads a text: a flat object of scalars in the compact form
+  // that --json and jq -c write is read by a scan of its own, which leaves
+  // anything else (nesting, escapes, white space, exponents) to the reader;
+  // both give the same tokens.
+  enum class Route : std::uint8_t { Any, Reader };
   // Reads `json`, one whole JSON text; on failure, a message such as
   // "not JSON: Missing a colon after a name of object member at column 7".
-  bool Parse(std::string_view json);
+  bool Parse(std::string_view json, Route route = Route::Any);
   const std::string& Error() const { return error_; }
 
   const std::vector<Token>& Tokens() const { return tokens_; }
@@ -42,6 +47,14 @@ class JsonTokens {
 
  private:
   friend class JsonTokenHandler;
+
+  bool ParseFlat();
+  bool ParseWithReader();
+  void AddToken(Kind kind, const char* text, std::size_t length) {
+    const auto next = static_cast<std::uint32_t>(tokens_.size() + 1);
+    const auto begin = static_cast<std::uint32_t>(text - text_.data());
+    tokens_.push_back({kind, 0, next, begin, static_cast<std::uint32_t>(length)});
+  }
 
   std::vector<Token> tokens_;
   // The JSON text, which the parse unescapes in place: the tokens' texts

@@ -22,6 +22,26 @@ constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
 
 using ErrorText::Joined;
 
+// The field a member name stands for, or kFieldCount: by its length and a
+// letter first, then the whole name.
+Field FieldOf(std::string_view name) {
+  Field field = kFieldCount;
+  switch (name.size()) {
+    case 4:
+      field = name[0] == 'l' ? kLine : name[0] == 'k' ? kKind : name[0] == 'c' ? kCode : kType;
+      break;
+    case 5:
+      field = name[0] == 't' ? (name[1] == 'o' ? kTopic : kTicks) : kValue;
+      break;
+    case 12:
+      field = kInvalidUtf8;
+      break;
+    default:
+      return kFieldCount;
+  }
+  return name == kFieldNames[field] ? field : kFieldCount;
+}
+
 }  // namespace
 
 MessageEncoder::Outcome MessageEncoder::Encode(std::string_view line, std::string& frame) {
@@ -46,11 +66,10 @@ std::string MessageEncoder::EncodeObject(Outcome& outcome, std::string& frame) {
   std::array<std::uint32_t, kFieldCount> at{};
   for (std::uint32_t i = 1; i < tokens[0].end; i = tokens[i + 1].end) {
     const std::string_view name = json_.Text(tokens[i]);
-    for (std::size_t field = 0; field < kFieldCount; ++field) {
-      if (name != kFieldNames[field]) continue;
-      if (at[field] != 0) return Joined({"duplicate \"", name, "\""});
-      at[field] = i + 1;
-    }
+    const Field field = FieldOf(name);
+    if (field == kFieldCount) continue;
+    if (at[field] != 0) return Joined({"duplicate \"", name, "\""});
+    at[field] = i + 1;
   }
   // An integer field, in the signed or else the unsigned 64-bit range.
   const auto integer = [&](Field field, std::int64_t& value, bool unsignedToo) -> std::string {

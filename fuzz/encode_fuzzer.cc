@@ -1,5 +1,6 @@
 // Any bytes as the JSON Lines that --encode reads: whatever it accepts must
-// decode back to the same JSON. Its packet's --json, read by the encoder
+// decode back to the same JSON, and the flat scan of a line must read what
+// the JSON reader reads. Its packet's --json, read by the encoder
 // again, gives a packet whose --json is that JSON (before its first error).
 
 #include <cstddef>
@@ -24,6 +25,8 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace wirepeek::testing;
   const std::string_view lines(reinterpret_cast<const char*>(data), size);
+  if (const std::string differs = CompareRoutes(lines.substr(0, lines.find('\n'))); !differs.empty())
+    Fail("the flat scan and the reader differ:", differs);
   // The first byte also chooses -l, so that grouping is fuzzed too.
   const bool grouped = size > 0 && (data[0] & 1) != 0;
   const EncodedLines first = EncodeJsonLines(lines, wirepeek::PacketForm::Raw, grouped);

@@ -63,8 +63,9 @@ class MessagePackWriter {
  private:
   // `code` followed by the low `width` bytes of `bits`, high byte first.
   void Fixed(std::uint8_t code, std::uint64_t bits, int width) {
-    Byte(code);
-    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) Byte(static_cast<std::uint8_t>(bits >> shift));
+    char bytes[9] = {static_cast<char>(code)};
+    for (int i = 0; i < width; ++i) bytes[1 + i] = static_cast<char>(bits >> (8 * (width - 1 - i)));
+    out_.append(bytes, static_cast<std::size_t>(1 + width));
   }
   // The 8-, 16- and 32-bit length forms that start at `code`.
   void Length(std::uint8_t code, std::uint64_t length) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "encode/json_tokens.h"
 #include "sink/output_buffer.h"
 #include "testing/string_device.h"
 
@@ -42,6 +43,25 @@ std::string JsonBeforeFirstError(std::string_view json) {
     json.remove_prefix(line.size());
   }
   return before;
+}
+
+std::string CompareRoutes(std::string_view line) {
+  using Route = JsonTokens::Route;
+  JsonTokens any;
+  JsonTokens reader;
+  const bool anyRead = any.Parse(line, Route::Any);
+  const bool readerRead = reader.Parse(line, Route::Reader);
+  if (anyRead != readerRead || any.Error() != reader.Error())
+    return "errors \"" + any.Error() + "\" and \"" + reader.Error() + "\" for " + std::string(line);
+  const auto& a = any.Tokens();
+  const auto& b = reader.Tokens();
+  if (a.size() != b.size()) return "token counts differ for " + std::string(line);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].count != b[i].count || a[i].end != b[i].end ||
+        any.Text(a[i]) != reader.Text(b[i]))
+      return "token " + std::to_string(i) + " differs for " + std::string(line);
+  }
+  return {};
 }
 
 }  // namespace wirepeek::testing

@@ -21,4 +21,8 @@ EncodedLines EncodeJsonLines(std::string_view lines, PacketForm form = PacketFor
 // error object, or a message with "errors".
 std::string JsonBeforeFirstError(std::string_view json);
 
+// Empty when both routes of the JSON tokens read `line` alike: the same
+// tokens, or the same error; else what differs.
+std::string CompareRoutes(std::string_view line);
+
 }  // namespace wirepeek::testing
