@@ -8,6 +8,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -125,25 +126,28 @@ bool JsonTokens::ParseFlat() {
   // A string's text after its opening quote, up to the closing one.
   const auto string = [&](Kind kind) {
     const char* const begin = p;
-    // Eight bytes at a time while none is a quote, a backslash or a control.
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      constexpr std::uint64_t kLow = 0x0101010101010101;
-      constexpr std::uint64_t kHigh = 0x8080808080808080;
-      const auto has = [&](std::uint64_t byte) {
-        const std::uint64_t x = word ^ (kLow * byte);
-        return (x - kLow) & ~x & kHigh;
-      };
-      const std::uint64_t control = (word - kLow * 0x20) & ~word & kHigh;
-      if ((has('"') | has('\\') | control) != 0) break;
-      p += 8;
+    // Byte by byte, as most strings are short; then eight bytes at a time
+    // while none is a quote, a backslash or a control character.
+    for (bool words = false;; words = true) {
+      for (const char* stop = words ? end : std::min(end, p + 8); p != stop && *p != '"'; ++p) {
+        if (*p == '\\' || static_cast<unsigned char>(*p) < 0x20) return false;
+      }
+      if (p == end) return false;
+      if (*p == '"') break;
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        constexpr std::uint64_t kLow = 0x0101010101010101;
+        constexpr std::uint64_t kHigh = 0x8080808080808080;
+        const auto has = [&](std::uint64_t byte) {
+          const std::uint64_t x = word ^ (kLow * byte);
+          return (x - kLow) & ~x & kHigh;
+        };
+        const std::uint64_t control = (word - kLow * 0x20) & ~word & kHigh;
+        if ((has('"') | has('\\') | control) != 0) break;
+        p += 8;
+      }
     }
-    while (p != end && *p != '"') {
-      if (*p == '\\' || static_cast<unsigned char>(*p) < 0x20) return false;
-      ++p;
-    }
-    if (p == end) return false;
     AddToken(kind, begin, static_cast<std::size_t>(p - begin));
     ++p;
     return true;

@@ -76,7 +76,8 @@ std::string MessageEncoder::EncodeObject(Outcome& outcome, std::string& frame) {
     if (at[field] == 0) return Joined({"missing \"", kFieldNames[field], "\""});
     const JsonTokens::Token& token = tokens[at[field]];
     const std::string_view text = json_.Text(token);
-    if (token.kind == Kind::Number && NumberText::IsInteger(text)) {
+    if (token.kind == Kind::Number) {
+      // Each read takes only an integer's text.
       if (const std::optional<std::int64_t> small = NumberText::ReadInt64(text)) {
         value = *small;
         return {};

@@ -44,8 +44,9 @@ std::string ValueEncoder::Encode(std::uint32_t index, std::uint8_t code, std::st
       return {};
     }
     case Code(DataType::Int): {
-      if (token.kind != Kind::Number || !NumberText::IsInteger(text)) return DoesNotFit(index, code);
-      const std::optional<std::int64_t> value = NumberText::ReadInt64(text);
+      // The read takes only an integer's text.
+      const std::optional<std::int64_t> value =
+          token.kind == Kind::Number ? NumberText::ReadInt64(text) : std::nullopt;
       if (!value) return DoesNotFit(index, code);
       writer.Integer(*value);
       return {};
