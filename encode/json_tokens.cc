@@ -115,113 +115,120 @@ bool JsonTokens::Parse(std::string_view json, Route route) {
 
 // {"name":scalar,...} with no white space, strings without escapes or
 // control characters, numbers without exponents and of a length no reader
-// limit touches; false, for the reader to take over, at anything else.
-bool JsonTokens::ParseFlat() {
-  const char* p = text_.data();
-  const char* const end = p + text_.size();
-  if (p == end || *p != '{') return false;
-  AddToken(Kind::Object, p, 0);
-  ++p;
-  std::uint32_t members = 0;
-  // A string's text after its opening quote, up to the closing one.
-  const auto string = [&](Kind kind) {
-    const char* const begin = p;
-    // Byte by byte, as most strings are short; then eight bytes at a time
-    // while none is a quote, a backslash or a control character.
-    for (bool words = false;; words = true) {
-      for (const char* stop = words ? end : std::min(end, p + 8); p != stop && *p != '"'; ++p) {
-        if (*p == '\\' || static_cast<unsigned char>(*p) < 0x20) return false;
-      }
-      if (p == end) return false;
-      if (*p == '"') break;
-      while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        constexpr std::uint64_t kLow = 0x0101010101010101;
-        constexpr std::uint64_t kHigh = 0x8080808080808080;
-        const auto has = [&](std::uint64_t byte) {
-          const std::uint64_t x = word ^ (kLow * byte);
-          return (x - kLow) & ~x & kHigh;
-        };
-        const std::uint64_t control = (word - kLow * 0x20) & ~word & kHigh;
-        if ((has('"') | has('\\') | control) != 0) break;
-        p += 8;
-      }
+// limit touches: each method false, for the reader to take over, at
+// anything else.
+class FlatScan {
+ public:
+  explicit FlatScan(JsonTokens& tokens)
+      : t_(tokens), p_(tokens.text_.data()), end_(p_ + tokens.text_.size()) {}
+
+  bool Object() {
+    if (!Take('{')) return false;
+    t_.AddToken(JsonTokens::Kind::Object, p_ - 1, 0);
+    std::uint32_t members = 0;
+    if (!Take('}')) {
+      do {
+        if (!Take('"') || !String(JsonTokens::Kind::Key) || !Take(':') || !Scalar()) return false;
+        ++members;
+      } while (Take(','));
+      if (!Take('}')) return false;
     }
-    AddToken(kind, begin, static_cast<std::size_t>(p - begin));
-    ++p;
+    t_.tokens_[0].count = members;
+    t_.tokens_[0].end = static_cast<std::uint32_t>(t_.tokens_.size());
+    return p_ == end_;
+  }
+
+ private:
+  bool Take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
     return true;
-  };
-  const auto digits = [&] {
-    const char* const begin = p;
-    while (p != end && *p >= '0' && *p <= '9') ++p;
-    return p != begin;
-  };
-  const auto number = [&] {
-    const char* const begin = p;
-    if (*p == '-') ++p;
-    if (p != end && *p == '0') {
-      ++p;
-    } else if (!digits()) {
-      return false;
-    }
-    if (p != end && *p == '.') {
-      ++p;
-      if (!digits()) return false;
-    }
-    constexpr std::ptrdiff_t kLongest = 300;
-    if (p != end && (*p == 'e' || *p == 'E')) return false;
-    if (p - begin > kLongest) return false;
-    AddToken(Kind::Number, begin, static_cast<std::size_t>(p - begin));
-    return true;
-  };
-  const auto literal = [&](std::string_view word, Kind kind) {
-    if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
-      return false;
-    AddToken(kind, p, 0);
-    p += word.size();
-    return true;
-  };
-  if (p != end && *p == '}') {
-    ++p;
-  } else {
-    for (;;) {
-      if (p == end || *p++ != '"' || !string(Kind::Key)) return false;
-      if (p == end || *p++ != ':' || p == end) return false;
-      bool scalar = false;
-      switch (*p) {
-        case '"':
-          ++p;
-          scalar = string(Kind::String);
-          break;
-        case 't':
-          scalar = literal("true", Kind::True);
-          break;
-        case 'f':
-          scalar = literal("false", Kind::False);
-          break;
-        case 'n':
-          scalar = literal("null", Kind::Null);
-          break;
-        default:
-          scalar = (*p == '-' || (*p >= '0' && *p <= '9')) && number();
-          break;
-      }
-      if (!scalar) return false;
-      ++members;
-      if (p != end && *p == ',') {
-        ++p;
-        continue;
-      }
-      if (p == end || *p++ != '}') return false;
-      break;
+  }
+
+  bool Scalar() {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '"':
+        ++p_;
+        return String(JsonTokens::Kind::String);
+      case 't':
+        return Literal("true", JsonTokens::Kind::True);
+      case 'f':
+        return Literal("false", JsonTokens::Kind::False);
+      case 'n':
+        return Literal("null", JsonTokens::Kind::Null);
+      default:
+        return Number();
     }
   }
-  if (p != end) return false;
-  tokens_[0].count = members;
-  tokens_[0].end = static_cast<std::uint32_t>(tokens_.size());
-  return true;
-}
+
+  // After the opening quote, up to and past the closing one.
+  bool String(JsonTokens::Kind kind) {
+    const char* const begin = p_;
+    // Byte by byte, as most strings are short; then eight bytes at a time
+    // while none needs a look.
+    if (!Bytes(std::min(end_, p_ + 8))) return false;
+    while (p_ != end_ && *p_ != '"') {
+      while (end_ - p_ >= 8 && PlainWord()) p_ += 8;
+      if (!Bytes(end_)) return false;
+    }
+    if (p_ == end_) return false;
+    t_.AddToken(kind, begin, static_cast<std::size_t>(p_ - begin));
+    ++p_;
+    return true;
+  }
+  // Up to `stop` or a quote; false at a backslash or a control character.
+  bool Bytes(const char* stop) {
+    for (; p_ != stop && *p_ != '"'; ++p_) {
+      if (*p_ == '\\' || static_cast<unsigned char>(*p_) < 0x20) return false;
+    }
+    return true;
+  }
+  // Eight bytes with no quote, backslash or control character among them.
+  bool PlainWord() const {
+    std::uint64_t word;
+    std::memcpy(&word, p_, 8);
+    constexpr std::uint64_t kLow = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    const auto below = [&](std::uint64_t byte) { return (word - kLow * byte) & ~word & kHigh; };
+    const auto has = [&](std::uint64_t byte) {
+      const std::uint64_t x = word ^ (kLow * byte);
+      return (x - kLow) & ~x & kHigh;
+    };
+    return (has('"') | has('\\') | below(0x20)) == 0;
+  }
+
+  bool Literal(std::string_view word, JsonTokens::Kind kind) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+      return false;
+    t_.AddToken(kind, p_, 0);
+    p_ += word.size();
+    return true;
+  }
+
+  bool Number() {
+    const char* const begin = p_;
+    Take('-');
+    if (!Take('0') && !Digits()) return false;
+    if (Take('.') && !Digits()) return false;
+    constexpr std::ptrdiff_t kLongest = 300;
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) return false;
+    if (p_ - begin > kLongest) return false;
+    t_.AddToken(JsonTokens::Kind::Number, begin, static_cast<std::size_t>(p_ - begin));
+    return true;
+  }
+  bool Digits() {
+    const char* const begin = p_;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    return p_ != begin;
+  }
+
+  JsonTokens& t_;
+  const char* p_;
+  const char* const end_;
+};
+
+bool JsonTokens::ParseFlat() { return FlatScan(*this).Object(); }
 
 // REQUIRES: text_ holds the text, not yet parsed in place.
 bool JsonTokens::ParseWithReader() {

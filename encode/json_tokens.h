@@ -47,6 +47,7 @@ class JsonTokens {
 
  private:
   friend class JsonTokenHandler;
+  friend class FlatScan;
 
   bool ParseFlat();
   bool ParseWithReader();

@@ -1,5 +1,6 @@
 #include "encode/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <type_traits>
@@ -61,10 +62,7 @@ std::optional<double> ReadDouble(std::string_view text) { return ReadAt<double>(
 std::optional<float> ReadSingle(std::string_view text) { return ReadAt<float>(text); }
 
 bool IsInteger(std::string_view text) {
-  for (const char c : text) {
-    if (c == '.' || c == 'e' || c == 'E') return false;
-  }
-  return true;
+  return std::ranges::none_of(text, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
 }
 
 std::optional<std::int64_t> ReadInt64(std::string_view text) { return ReadIntegerAt<std::int64_t>(text); }

@@ -65,7 +65,7 @@ class MessagePackWriter {
   void Fixed(std::uint8_t code, std::uint64_t bits, int width) {
     char bytes[9] = {static_cast<char>(code)};
     for (int i = 0; i < width; ++i) bytes[1 + i] = static_cast<char>(bits >> (8 * (width - 1 - i)));
-    out_.append(bytes, static_cast<std::size_t>(1 + width));
+    out_.append(bytes, 1 + static_cast<std::size_t>(width));
   }
   // The 8-, 16- and 32-bit length forms that start at `code`.
   void Length(std::uint8_t code, std::uint64_t length) {

@@ -120,9 +120,9 @@ TEST(JsonRenderer, FloatTokensKeepTheirWidthAndAFloatsForm) {
       {"integral float32 in exponent form", Float32(1.7e15F), "1.7E+15"},
       {"negative zero, float64", Float64(-0.0), "-0.0"},
       {"zero, float32", Float32(0.0F), "0.0"},
-      {"NaN, float64", Float64(NAN), "\"NaN\""},
+      {"NaN, float64", Float64(std::numeric_limits<double>::quiet_NaN()), "\"NaN\""},
       {"infinity, float32", Float32(INFINITY), "\"Infinity\""},
-      {"negative infinity, float64", Float64(-INFINITY), "\"-Infinity\""},
+      {"negative infinity, float64", Float64(-std::numeric_limits<double>::infinity()), "\"-Infinity\""},
   };
   for (const FloatCase& test : cases) {
     SCOPED_TRACE(test.name);
