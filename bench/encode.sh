@@ -4,13 +4,15 @@
 # script that packs the same messages with msgpack (bench/encode_msgpack.py),
 # timed on the first SAMPLE lines of the JSON. Messages that end in an error
 # (the log's packets are cut anywhere, also inside a message) hold no value
-# and are left out of the JSON first. Target: 20 times Python's rate.
+# and are left out of the JSON first. Each is timed ROUNDS times, the best
+# run counting. Target: 20 times Python's rate.
 #
-#   bench/encode.sh [SAMPLE]
+#   bench/encode.sh [SAMPLE [ROUNDS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sample=${1:-200000}
+rounds=${2:-3}
 tools/install-deps.sh bc libbenchmark-dev
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 >/dev/null
@@ -26,6 +28,15 @@ awk -v packets=100000 '{ for (i = 1; i <= packets; i++) print substr($0, 1, 4 * 
 head -n "$sample" "$work/json" >"$work/sample"
 
 seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
+# The best of ROUNDS runs, as a shared machine's load only ever slows a run.
+best() {
+  local best="" time
+  for _ in $(seq "$rounds"); do
+    time=$(seconds "$@")
+    if [ -z "$best" ] || [ "$(echo "$time < $best" | bc -l)" -eq 1 ]; then best=$time; fi
+  done
+  echo "$best"
+}
 messages() { grep -c '"kind":"\(update\|rtt re\)' "$1"; }
 encode_run() { "$binary" --encode -l -i "$work/json" >/dev/null; }
 python_run() { "$python" bench/encode_msgpack.py <"$work/sample" >/dev/null; }
@@ -37,8 +48,8 @@ cmp -s "$work/ours" "$work/theirs" || echo "warning: the packets of the two diff
 
 all=$(messages "$work/json")
 some=$(messages "$work/sample")
-ours=$(seconds encode_run)
-theirs=$(seconds python_run)
+ours=$(best encode_run)
+theirs=$(best python_run)
 rate=$(echo "$all / $ours" | bc -l)
 python_rate=$(echo "$some / $theirs" | bc -l)
 printf '| JSON | messages | wirepeek --encode -l | messages/s | Python msgpack (first %d lines) | messages/s | x |\n' "$sample"
