@@ -1,14 +1,12 @@
 #include "cli/program.h"
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "cli/run_program.h"
+#include "os/process_signals.h"
 #include "os/standard_output.h"
 #include "os/terminal_signals.h"
 #include "sink/plain_sink.h"
@@ -45,7 +43,7 @@ class ProcessOutput {
       // Colour on: a signal must not leave the terminal inside a sequence
       // or in our colour.
       const TerminalSignals signals(sink, out_.Buffer(), true);
-      const SessionEnd end = run(sink);
+      SessionEnd end = run(sink);
       sink.Finish();
       return end;
     }
@@ -63,7 +61,7 @@ struct ProcessPrinter {
   template <typename Body>
   int Print(Body body) {
     static OutputBuffer::Storage storage;
-    return StandardOutput::Run(STDOUT_FILENO, storage, [&](StandardOutput& out) {
+    return StandardOutput::Run(StandardOutput::kDescriptor, storage, [&](StandardOutput& out) {
       ProcessOutput output(out);
       body(output);
     });
@@ -73,10 +71,7 @@ struct ProcessPrinter {
 }  // namespace
 
 int Program::Main(int argc, const char* const* argv) {
-  // A reader of the pipe that has gone must not kill the run, nor a file
-  // grown to its size limit: the writer reports both as it writes.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  IgnoreWriteSignals();
   const std::span<const char* const> all(argv, static_cast<std::size_t>(argc));
   const std::vector<std::string_view> args(all.begin() + (argc > 0 ? 1 : 0), all.end());
   ProcessPrinter printer;

@@ -19,7 +19,7 @@ class RunPacket {
   // Every message of the frame, up to the first fatal error.
   void PrintFrame(Bytes frame) {
     MessagePackReader reader(frame);
-    MessageLoop<Renderer>(renderer_).readBytes(reader);
+    MessageLoop<Renderer>(renderer_).ReadBytes(reader);
   }
   // The text's frame, or the one status line when it is not a packet.
   void PrintText(std::string_view text) {

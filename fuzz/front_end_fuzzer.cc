@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool textFinished = RunArgument(EncodeBase64(data, size), viaText);
   DiscardingConsole direct(size);
   wirepeek::MessagePackReader reader(wirepeek::Bytes(data, size));
-  const bool directFinished = Finish(direct, [&] { wirepeek::ConsoleProgram::readBytes(reader, direct); });
+  const bool directFinished = Finish(direct, [&] { wirepeek::ConsoleProgram::ReadBytes(reader, direct); });
   if (textFinished != directFinished || viaText.OutputHash() != direct.OutputHash()) std::abort();
 
   CheckPacketText(data, size);

@@ -25,9 +25,9 @@ struct DecodeFailure {
 void AppendMessage(DecodeFailure failure, std::string& out);
 
 // Turns packet text, from an argument, a file or one line of a log, into the
-// frame's bytes, the same way for all of them: the text is read as UTF-8
-// into 16-bit characters, each character stands for its low byte, and those
-// bytes are decoded. A trailing LF or CR LF changes nothing, since both
+// frame's bytes, the same way for all of them: each character of the text
+// stands for its low byte (see LowBytesFromUtf8), and those bytes are
+// decoded. A trailing LF or CR LF changes nothing, since both
 // decoders skip them. One decoder serves many texts and keeps its buffers,
 // so a log of packets costs no allocation per packet.
 class PacketDecoder {

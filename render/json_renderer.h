@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/line_number.h"
 #include "base/string_extensions.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
@@ -36,9 +37,9 @@ class JsonRenderer {
   explicit JsonRenderer(Sink& sink) : out_(sink) {}
 
   // The input line that the next objects come from, shown first in each.
-  void SetLine(std::optional<std::size_t> line) { line_ = line; }
+  void SetLine(std::optional<LineNumber> line) { line_ = line; }
   // With -l, before each packet.
-  void BeginLine(std::uint64_t lineNumber) { SetLine(static_cast<std::size_t>(lineNumber)); }
+  void BeginLine(LineNumber lineNumber) { SetLine(lineNumber); }
   // Packet text that is not a packet: an error object with no offset.
   void StatusLine(DecodeFailure failure) {
     ++errorLines_;
@@ -66,8 +67,7 @@ class JsonRenderer {
         s.WriteInt64(head.topicId);
       }
       s.Write(",\"timestamp\":\"");
-      // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
-      const auto ticks = static_cast<std::int64_t>(head.timestamp);
+      const std::int64_t ticks = head.timestamp;
       s.WriteDuration(ticks);
       s.Write("\",\"ticks\":");
       s.WriteInt64(ticks);
@@ -345,9 +345,7 @@ class JsonRenderer {
   void endMessage(std::span<const ContainerStack::Container> containers) {
     fillSlot();
     assert(containers.size() == static_cast<std::size_t>(depth_));
-    for (auto container = containers.rbegin(); container != containers.rend(); ++container) {
-      out_.Write(container->isMap ? '}' : ']');
-    }
+    for (std::size_t i = containers.size(); i-- > 0;) out_.Write(containers[i].isMap ? '}' : ']');
     depth_ = 0;
     commaPending_ = false;
     valueBegun_ = false;
@@ -390,7 +388,7 @@ class JsonRenderer {
 
   Sink& out_;
   std::uint64_t errorLines_ = 0;
-  std::optional<std::size_t> line_;
+  std::optional<LineNumber> line_;
   bool inMessage_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/line_number.h"
 #include "base/string_extensions.h"
 #include "input/packet_text.h"
 #include "render/line_separator.h"
@@ -45,7 +46,7 @@ class TextRenderer {
       if (head.RttResponse()) {
         write(s, ConsoleColor::DarkGray, " with ");
         s.SetForegroundColor(ConsoleColor::Cyan);
-        s.WriteDuration(static_cast<std::int64_t>(head.timestamp));
+        s.WriteDuration(head.timestamp);
         s.SetForegroundColor(ConsoleColor::White);
       }
       s.WriteLine();
@@ -64,7 +65,7 @@ class TextRenderer {
   }
   // With -l, before each packet: the line naming its line number, after
   // which the packet prints as it would alone, from the default colour.
-  void BeginLine(std::uint64_t lineNumber) {
+  void BeginLine(LineNumber lineNumber) {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
     out_.Write(LineSeparator(lineNumber));
     out_.WriteLine();
@@ -265,15 +266,14 @@ class TextRenderer {
   }
 
   template <typename S>
-  [[gnu::always_inline]] static void writeUpdateHeader(S& s, std::int64_t topicId, std::uint64_t timestamp) {
+  [[gnu::always_inline]] static void writeUpdateHeader(S& s, std::int64_t topicId, std::int64_t timestamp) {
     write(s, ConsoleColor::DarkCyan, "Packet");
     write(s, ConsoleColor::DarkGray, " update '");
     s.SetForegroundColor(ConsoleColor::White);
     s.WriteInt64(topicId);
     write(s, ConsoleColor::DarkGray, "' at ");
     s.SetForegroundColor(ConsoleColor::Cyan);
-    // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
-    s.WriteDuration(static_cast<std::int64_t>(timestamp));
+    s.WriteDuration(timestamp);
     write(s, ConsoleColor::DarkGray, ":");
     s.WriteLine();
   }

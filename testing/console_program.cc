@@ -47,10 +47,10 @@ int ConsoleProgram::Main(std::span<const std::string_view> args, Console& consol
   return RunProgram(args, output);
 }
 
-void ConsoleProgram::readBytes(MessagePackReader& reader, Console& console) {
+void ConsoleProgram::ReadBytes(MessagePackReader& reader, Console& console) {
   ConsoleSink sink(console);
   TextRenderer<ConsoleSink> renderer(sink);
-  MessageLoop<TextRenderer<ConsoleSink>>(renderer).readBytes(reader);
+  MessageLoop<TextRenderer<ConsoleSink>>(renderer).ReadBytes(reader);
 }
 
 void ConsoleProgram::StatusLine(DecodeFailure failure, Console& console) {

@@ -16,7 +16,7 @@ struct ConsoleProgram {
   // the process would make it; usage and input errors go to standard error.
   static int Main(std::span<const std::string_view> args, Console& console);
   // Every message of the frame under `reader`, up to the first fatal error.
-  static void readBytes(MessagePackReader& reader, Console& console);
+  static void ReadBytes(MessagePackReader& reader, Console& console);
   // The status line of packet text that is not a packet.
   static void StatusLine(DecodeFailure failure, Console& console);
 };

@@ -114,7 +114,7 @@ void RenderJson(Bytes frame, std::optional<std::size_t> line, OutputDevice& devi
   JsonRenderer<JsonSink> renderer(sink);
   renderer.SetLine(line);
   MessagePackReader reader(frame);
-  MessageLoop<JsonRenderer<JsonSink>>(renderer).readBytes(reader);
+  MessageLoop<JsonRenderer<JsonSink>>(renderer).ReadBytes(reader);
   buffer.Flush();
 }
 
@@ -139,7 +139,7 @@ std::vector<ReportedError> TextErrors(Bytes frame, OutputDevice& device) {
   PlainSink sink(buffer);
   ErrorRecordingRenderer renderer(sink);
   MessagePackReader reader(frame);
-  MessageLoop<ErrorRecordingRenderer>(renderer).readBytes(reader);
+  MessageLoop<ErrorRecordingRenderer>(renderer).ReadBytes(reader);
   buffer.Flush();
   return std::move(renderer.Errors());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "base/exception.h"
@@ -21,7 +22,7 @@ class MessageLoop {
  public:
   explicit MessageLoop(Renderer& out) : out_(out), values_(out), typed_(out, values_) {}
 
-  void readBytes(MessagePackReader& reader) {
+  void ReadBytes(MessagePackReader& reader) {
     values_.Reset();
     while (!reader.AtEnd()) {
       SignalCheckpoint::Pass();
@@ -39,6 +40,7 @@ class MessageLoop {
  private:
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
+    assert(!reader.AtEnd());
     std::int32_t count;
     if (!reader.TryReadArrayHeader(count)) {
       out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
@@ -50,10 +52,10 @@ class MessageLoop {
     }
     MessageHead head;
     head.topicId = reader.ReadInt64();
-    head.timestamp = reader.ReadUInt64();
+    head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
     head.dataType = reader.ReadByte();
     out_.BeginMessage(head);
-    if (!typed_.writeTypedValue(reader, head)) return false;
+    if (!typed_.WriteTypedValue(reader, head)) return false;
     out_.EndMessage(head);
     return true;
   }

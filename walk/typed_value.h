@@ -20,7 +20,7 @@ class TypedValue {
   TypedValue(Renderer& out, ValueWalk<Renderer>& values) : out_(out), values_(values) {}
 
   // False when the message loop must stop.
-  bool writeTypedValue(MessagePackReader& reader, const MessageHead& head) {
+  bool WriteTypedValue(MessagePackReader& reader, const MessageHead& head) {
     const bool rtt = head.Rtt();
     const std::uint8_t code = head.dataType;
     switch (static_cast<DataType>(code)) {
@@ -66,7 +66,7 @@ class TypedValue {
           return false;
         }
         MessagePackReader payload(*reader.ReadBytes());
-        values_.writeValue(payload, 0);
+        values_.WriteValue(payload, 0);
         return true;
       }
       case DataType::BooleanArray:
@@ -75,7 +75,7 @@ class TypedValue {
       case DataType::Float32Array:
       case DataType::StrArray:
         if (rtt) return notATime(reader, code, false, {});
-        values_.writeValue(reader, 0);
+        values_.WriteValue(reader, 0);
         return true;
     }
     out_.Error(WalkError::InvalidType(code, reader.Offset()));

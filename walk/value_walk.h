@@ -21,7 +21,7 @@ class ValueWalk {
  public:
   explicit ValueWalk(Renderer& out) : out_(out) {}
 
-  void writeValue(MessagePackReader& reader, std::int32_t depth) {
+  void WriteValue(MessagePackReader& reader, std::int32_t depth) {
     assert(depth >= 0);
     depth_ = depth;
     open_.Clear();
@@ -127,6 +127,7 @@ class ValueWalk {
   // nil, after reporting it.
   [[gnu::always_inline]] bool beginElement(MessagePackReader& reader, bool isMap, bool following,
                                            std::int32_t level) {
+    assert(level >= 0);
     if (!isMap) {
       out_.ArrayElement(level + 1, following);
       return true;

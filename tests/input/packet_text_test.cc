@@ -22,7 +22,7 @@ RecordingConsole RunDecoded(PacketDecoder& decoder, std::string_view text) {
     return console;
   }
   MessagePackReader reader(result.frame);
-  ConsoleProgram::readBytes(reader, console);
+  ConsoleProgram::ReadBytes(reader, console);
   return console;
 }
 

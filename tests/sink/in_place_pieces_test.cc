@@ -54,7 +54,7 @@ std::string ThroughSink(const ByteVector& frame) {
   Sink sink(buffer);
   MessagePackReader reader{Bytes(frame)};
   TextRenderer<Sink> renderer(sink);
-  MessageLoop<TextRenderer<Sink>>(renderer).readBytes(reader);
+  MessageLoop<TextRenderer<Sink>>(renderer).ReadBytes(reader);
   sink.Finish();
   buffer.Flush();
   return device.Text();
@@ -101,12 +101,12 @@ TEST(InPlacePieces, PrintWhatTheConsolePathPrints) {
 
     RecordingConsole console;
     MessagePackReader reader{Bytes(frame)};
-    ConsoleProgram::readBytes(reader, console);
+    ConsoleProgram::ReadBytes(reader, console);
     EXPECT_TRUE(ThroughSink<PlainSink>(frame) == Encoded(console.Text(), Utf8));
 
     UnbufferedTerminal terminal;
     MessagePackReader again{Bytes(frame)};
-    ConsoleProgram::readBytes(again, terminal);
+    ConsoleProgram::ReadBytes(again, terminal);
     const TerminalText shown = ParseTerminalOutput(ThroughSink<TerminalSink>(frame));
     EXPECT_TRUE(shown.pieces == Normalized(terminal.Recorded().Pieces()));
   }

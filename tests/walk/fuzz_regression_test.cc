@@ -14,7 +14,7 @@ namespace {
 RecordingConsole RunMessageLoop(const ByteVector& frame) {
   RecordingConsole console;
   MessagePackReader reader{Bytes(frame)};
-  ConsoleProgram::readBytes(reader, console);
+  ConsoleProgram::ReadBytes(reader, console);
   return console;
 }
 
