@@ -33,11 +33,11 @@ inline SessionEnd RunEncodeSession(const Options& options, OutputBuffer& out) {
     if (mayWait && lines.NextNeedsRead()) out.Flush();
     const std::optional<std::string_view> line = lines.Next();
     if (!line) break;
-    if (std::optional<std::string> error = encoder.Line(*line, lines.lineNumber())) {
+    if (std::optional<std::string> error = encoder.Line(*line, lines.LastLine())) {
       return {2, "wirepeek: " + *std::move(error)};
     }
   }
-  if (lines.error() != 0) return {2, input.ReadError(lines.error()).message};
+  if (lines.Error() != 0) return {2, input.ReadError(lines.Error()).message};
   encoder.Finish();
   return {};
 }

@@ -11,7 +11,7 @@ bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == 
 
 }  // namespace
 
-std::optional<std::string> PacketEncoder::Line(std::string_view text, std::uint64_t number) {
+std::optional<std::string> PacketEncoder::Line(std::string_view text, LineNumber number) {
   if (IsBlank(text)) return std::nullopt;
   const std::size_t before = frame_.size();
   MessageEncoder::Outcome outcome = messages_.Encode(text, frame_);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_number.h"
 #include "encode/message_encoder.h"
 #include "sink/output_buffer.h"
 
@@ -25,7 +26,7 @@ class PacketEncoder {
   // Line `number` of the input. On a bad line, the message for standard
   // error ("line 3: missing \"code\""); the groups before it have been
   // written, and nothing more is.
-  std::optional<std::string> Line(std::string_view text, std::uint64_t number);
+  std::optional<std::string> Line(std::string_view text, LineNumber number);
   // After the last line: the last group.
   void Finish() { WriteGroup(); }
 
