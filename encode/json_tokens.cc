@@ -8,7 +8,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -162,40 +162,44 @@ class FlatScan {
     }
   }
 
-  // After the opening quote, up to and past the closing one.
+  // After the opening quote, up to and past the closing one. Eight bytes a
+  // step: the first that is a quote, a backslash or a control character
+  // ends the scan, and only a quote ends the string. (The pointer is kept
+  // in a local, since a store through a char pointer could change p_.)
   bool String(JsonTokens::Kind kind) {
     const char* const begin = p_;
-    // Byte by byte, as most strings are short; then eight bytes at a time
-    // while none needs a look.
-    if (!Bytes(std::min(end_, p_ + 8))) return false;
-    while (p_ != end_ && *p_ != '"') {
-      while (end_ - p_ >= 8 && PlainWord()) p_ += 8;
-      if (!Bytes(end_)) return false;
+    const char* p = p_;
+    while (end_ - p >= 8) {
+      const std::uint64_t special = SpecialBytes(p);
+      if (special != 0) {
+        p += std::countr_zero(special) / 8;
+        break;
+      }
+      p += 8;
     }
-    if (p_ == end_) return false;
-    t_.AddToken(kind, begin, static_cast<std::size_t>(p_ - begin));
-    ++p_;
+    if (end_ - p < 8) {
+      while (p != end_ && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+    }
+    if (p == end_ || *p != '"') return false;
+    t_.AddToken(kind, begin, static_cast<std::size_t>(p - begin));
+    p_ = p + 1;
     return true;
   }
-  // Up to `stop` or a quote; false at a backslash or a control character.
-  bool Bytes(const char* stop) {
-    for (; p_ != stop && *p_ != '"'; ++p_) {
-      if (*p_ == '\\' || static_cast<unsigned char>(*p_) < 0x20) return false;
-    }
-    return true;
-  }
-  // Eight bytes with no quote, backslash or control character among them.
-  bool PlainWord() const {
+  // A flag in the top bit of each of the eight bytes at `p` (the first in
+  // the lowest) that is a quote, a backslash or below 0x20. A flag may be
+  // wrong only above a right one, so the lowest is always right.
+  static std::uint64_t SpecialBytes(const char* p) {
     std::uint64_t word;
-    std::memcpy(&word, p_, 8);
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     constexpr std::uint64_t kLow = 0x0101010101010101;
     constexpr std::uint64_t kHigh = 0x8080808080808080;
     const auto below = [&](std::uint64_t byte) { return (word - kLow * byte) & ~word & kHigh; };
-    const auto has = [&](std::uint64_t byte) {
+    const auto equal = [&](std::uint64_t byte) {
       const std::uint64_t x = word ^ (kLow * byte);
       return (x - kLow) & ~x & kHigh;
     };
-    return (has('"') | has('\\') | below(0x20)) == 0;
+    return equal('"') | equal('\\') | below(0x20);
   }
 
   bool Literal(std::string_view word, JsonTokens::Kind kind) {
@@ -218,9 +222,11 @@ class FlatScan {
     return true;
   }
   bool Digits() {
-    const char* const begin = p_;
-    while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-    return p_ != begin;
+    const char* p = p_;
+    while (p != end_ && *p >= '0' && *p <= '9') ++p;
+    const bool any = p != p_;
+    p_ = p;
+    return any;
   }
 
   JsonTokens& t_;
