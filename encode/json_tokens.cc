@@ -99,6 +99,10 @@ bool JsonTokens::Parse(std::string_view json, Route route) {
     error_ = "line longer than 4 GiB";
     return false;
   }
+  // The flat scan checks the UTF-8 of its strings, and takes no NUL.
+  text_.assign(json);
+  if (route == Route::Any && ParseFlat()) return true;
+  tokens_.clear();
   // The parse in place stops at a NUL, which JSON text never holds; and
   // the text is checked to be UTF-8 here, in one pass, so that the reader
   // can scan its strings a block at a time.
@@ -107,9 +111,6 @@ bool JsonTokens::Parse(std::string_view json, Route route) {
                                 " at column ", std::to_string(*bad + 1)});
     return false;
   }
-  text_.assign(json);
-  if (route == Route::Any && ParseFlat()) return true;
-  tokens_.clear();
   return ParseWithReader();
 }
 
@@ -169,16 +170,23 @@ class FlatScan {
   bool String(JsonTokens::Kind kind) {
     const char* const begin = p_;
     const char* p = p_;
-    while (end_ - p >= 8) {
-      const std::uint64_t special = SpecialBytes(p);
-      if (special != 0) {
-        p += std::countr_zero(special) / 8;
-        break;
+    for (;;) {
+      while (end_ - p >= 8) {
+        const std::uint64_t special = SpecialBytes(p);
+        if (special != 0) {
+          p += std::countr_zero(special) / 8;
+          break;
+        }
+        p += 8;
       }
-      p += 8;
-    }
-    if (end_ - p < 8) {
-      while (p != end_ && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+      if (end_ - p < 8) {
+        while (p != end_ && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) - 0x20U < 0x60) ++p;
+      }
+      if (p == end_ || static_cast<unsigned char>(*p) < 0x80) break;
+      // Not ASCII: a well-formed UTF-8 sequence goes on with the string.
+      const Utf8::Step step = Utf8::Next(std::string_view(p, static_cast<std::size_t>(end_ - p)));
+      if (!step.wellFormed) return false;
+      p += step.length;
     }
     if (p == end_ || *p != '"') return false;
     t_.AddToken(kind, begin, static_cast<std::size_t>(p - begin));
@@ -186,8 +194,8 @@ class FlatScan {
     return true;
   }
   // A flag in the top bit of each of the eight bytes at `p` (the first in
-  // the lowest) that is a quote, a backslash or below 0x20. A flag may be
-  // wrong only above a right one, so the lowest is always right.
+  // the lowest) that is a quote, a backslash, below 0x20 or not ASCII. A
+  // flag may be wrong only above a right one, so the lowest is always right.
   static std::uint64_t SpecialBytes(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -199,7 +207,7 @@ class FlatScan {
       const std::uint64_t x = word ^ (kLow * byte);
       return (x - kLow) & ~x & kHigh;
     };
-    return equal('"') | equal('\\') | below(0x20);
+    return equal('"') | equal('\\') | below(0x20) | (word & kHigh);
   }
 
   bool Literal(std::string_view word, JsonTokens::Kind kind) {
