@@ -1,6 +1,7 @@
 #include "encode/message_encoder.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "encode/error_text.h"
@@ -23,23 +24,29 @@ constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
 using ErrorText::Joined;
 
 // The field a member name stands for, or kFieldCount: by its length and a
-// letter first, then the whole name.
+// letter first, then the whole name, compared in fixed-size loads.
 Field FieldOf(std::string_view name) {
-  Field field = kFieldCount;
+  const auto word = [&](std::string_view known) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, name.data(), 4);
+    std::memcpy(&b, known.data(), 4);
+    return a == b;
+  };
   switch (name.size()) {
     case 4:
-      field = name[0] == 'l' ? kLine : name[0] == 'k' ? kKind : name[0] == 'c' ? kCode : kType;
-      break;
-    case 5:
-      field = name[0] == 't' ? (name[1] == 'o' ? kTopic : kTicks) : kValue;
-      break;
-    case 12:
-      field = kInvalidUtf8;
-      break;
-    default:
+      for (const Field field : {kLine, kKind, kCode, kType}) {
+        if (word(kFieldNames[field])) return field;
+      }
       return kFieldCount;
+    case 5:
+      for (const Field field : {kTopic, kTicks, kValue}) {
+        if (word(kFieldNames[field]) && name[4] == kFieldNames[field][4]) return field;
+      }
+      return kFieldCount;
+    default:
+      return name == kFieldNames[kInvalidUtf8] ? kInvalidUtf8 : kFieldCount;
   }
-  return name == kFieldNames[field] ? field : kFieldCount;
 }
 
 }  // namespace
