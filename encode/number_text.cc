@@ -23,26 +23,6 @@ std::optional<Value> ReadAt(std::string_view text) {
   return value;
 }
 
-template <typename Value>
-std::optional<Value> ReadIntegerAt(std::string_view text) {
-  // Up to 18 digits cannot overflow: the usual case, in line.
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string_view digits = text.substr(negative ? 1 : 0);
-  if (!digits.empty() && digits.size() <= 18 && (!negative || std::is_signed_v<Value>)) {
-    std::int64_t magnitude = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      magnitude = magnitude * 10 + (c - '0');
-    }
-    return static_cast<Value>(negative ? -magnitude : magnitude);
-  }
-  Value value;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 // Whether --json writes exactly `text` for the token `value`.
 template <typename Value>
 bool IsTokenOf(std::string_view text, Value value) {
@@ -65,8 +45,16 @@ bool IsInteger(std::string_view text) {
   return std::ranges::none_of(text, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
 }
 
-std::optional<std::int64_t> ReadInt64(std::string_view text) { return ReadIntegerAt<std::int64_t>(text); }
-std::optional<std::uint64_t> ReadUInt64(std::string_view text) { return ReadIntegerAt<std::uint64_t>(text); }
+template <typename Value>
+std::optional<Value> ReadLongInteger(std::string_view text) {
+  Value value;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+template std::optional<std::int64_t> ReadLongInteger(std::string_view text);
+template std::optional<std::uint64_t> ReadLongInteger(std::string_view text);
 
 bool IsSpecial(std::string_view text) { return text == "NaN" || text == "Infinity" || text == "-Infinity"; }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace wirepeek::NumberText {
 
@@ -31,8 +33,31 @@ bool IsSpecial(std::string_view text);
 
 // A JSON number without fraction or exponent.
 bool IsInteger(std::string_view text);
-// Nothing when the integer text is out of the type's range.
-std::optional<std::int64_t> ReadInt64(std::string_view text);
-std::optional<std::uint64_t> ReadUInt64(std::string_view text);
+// An integer text of more than 18 digits, by the standard library.
+template <typename Value>
+std::optional<Value> ReadLongInteger(std::string_view text);
+
+// Nothing when the text is no integer's or out of the type's range. Up to
+// 18 digits cannot overflow: the usual case, in line.
+template <typename Value>
+std::optional<Value> ReadInteger(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t digits = text.size() - (negative ? 1 : 0);
+  if (digits == 0 || digits > 18 || (negative && !std::is_signed_v<Value>))
+    return ReadLongInteger<Value>(text);
+  std::int64_t magnitude = 0;
+  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    const auto digit = static_cast<unsigned char>(text[i] - '0');
+    if (digit > 9) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  return static_cast<Value>(negative ? -magnitude : magnitude);
+}
+inline std::optional<std::int64_t> ReadInt64(std::string_view text) {
+  return ReadInteger<std::int64_t>(text);
+}
+inline std::optional<std::uint64_t> ReadUInt64(std::string_view text) {
+  return ReadInteger<std::uint64_t>(text);
+}
 
 }  // namespace wirepeek::NumberText
