@@ -25,7 +25,8 @@ enum class Id {
   Lf,
   Json,
   Pcap,
-  WsPort
+  WsPort,
+  Encode
 };
 
 struct OptionName {
@@ -52,6 +53,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Json, '\0', "json", false},
     OptionName{Id::Pcap, '\0', "pcap", true},
     OptionName{Id::WsPort, '\0', "ws-port", true},
+    OptionName{Id::Encode, '\0', "encode", false},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -207,6 +209,9 @@ class Parser {
         options_.webSocketPorts.push_back(static_cast<std::uint16_t>(port));
         break;
       }
+      case Id::Encode:
+        options_.encode = true;
+        break;
     }
     return std::nullopt;
   }
@@ -216,10 +221,16 @@ class Parser {
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
       return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
+    if (options_.encode && options_.json)
+      return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
     using Kind = PacketSource::Kind;
     if (options_.capture) return ResolveCapture(operand);
     if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});
     if (input_ && operand) return Error({"extra operand ", *operand});
+    // JSON Lines come from a stream too.
+    if (operand && *operand != "-" && options_.encode)
+      return Error(
+          {"option ", "--encode", " reads standard input or ", "-i FILE", ", not the argument ", *operand});
     // A log or a frame's bytes come from a stream, never from the argument.
     if (operand && *operand != "-" && (options_.lines || options_.raw)) {
       return Error({"option ", options_.lines ? "--lines" : "--raw", " reads standard input or ", "-i FILE",
@@ -228,7 +239,7 @@ class Parser {
     const std::optional<std::string_view> name = input_ ? input_ : operand;
     if (name && *name != "-") {
       options_.source = {input_ ? Kind::File : Kind::Argument, *name};
-    } else if (name || options_.lines || options_.raw) {
+    } else if (name || options_.lines || options_.raw || options_.encode) {
       options_.source = {Kind::StandardInput, {}};
     }
     return options_;
@@ -238,7 +249,8 @@ class Parser {
   std::variant<Options, UsageError> ResolveCapture(std::optional<std::string_view> operand) {
     for (const auto& [set, name] :
          {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
-          std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"}}) {
+          std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"},
+          std::pair{options_.encode, "--encode"}}) {
       if (set) return Error({"options ", "--pcap", " and ", name, " cannot be combined"});
     }
     if (operand) return Error({"extra operand ", *operand});

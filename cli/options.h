@@ -43,6 +43,7 @@ struct Options {
   // ports whose connections are WebSocket from their first byte.
   bool capture = false;
   std::vector<std::uint16_t> webSocketPorts;
+  bool encode = false;  // --encode: JSON Lines back to packets
 
   friend bool operator==(const Options&, const Options&) = default;
 };

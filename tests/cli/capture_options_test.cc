@@ -48,6 +48,7 @@ TEST(CaptureOptions, RefuseWhatACaptureCannotBeReadWith) {
       {{"-x", "--pcap", "a"}, "wirepeek: options '--pcap' and '--hex' cannot be combined"},
       {{"--raw", "--pcap=a"}, "wirepeek: options '--pcap' and '--raw' cannot be combined"},
       {{"-i", "b", "--pcap=a"}, "wirepeek: options '--pcap' and '--input' cannot be combined"},
+      {{"--encode", "--pcap=a"}, "wirepeek: options '--pcap' and '--encode' cannot be combined"},
       {{"--pcap=a", "packet"}, "wirepeek: extra operand 'packet'"},
       {{"--ws-port=8080", "lAUAAMM="}, "wirepeek: option '--ws-port' needs '--pcap'"},
       {{"--pcap=a", "--ws-port=0"}, "wirepeek: invalid argument '0' for '--ws-port'"},
