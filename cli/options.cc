@@ -4,6 +4,7 @@
 #include <charconv>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "cli/selection_lists.h"
 
@@ -33,6 +34,9 @@ enum class Id {
   Csv,
   MergeStats,
   Field,
+  Pcap,
+  WsPort,
+  Encode
 };
 
 struct OptionName {
@@ -69,6 +73,9 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Csv, '\0', "csv", false},
     OptionName{Id::MergeStats, '\0', "merge-stats", false, true},
     OptionName{Id::Field, '\0', "field", true},
+    OptionName{Id::Pcap, '\0', "pcap", true},
+    OptionName{Id::WsPort, '\0', "ws-port", true},
+    OptionName{Id::Encode, '\0', "encode", false},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -241,6 +248,22 @@ class Parser {
         options_.lines = true;
         break;
       }
+      case Id::Pcap:
+        options_.capture = true;
+        pcap_ = value;
+        break;
+      case Id::WsPort: {
+        unsigned port = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (error != std::errc() || end != value.data() + value.size() || port == 0 || port > 65535) {
+          return Error({"invalid argument ", value, " for ", spelled});
+        }
+        options_.webSocketPorts.push_back(static_cast<std::uint16_t>(port));
+        break;
+      }
+      case Id::Encode:
+        options_.encode = true;
+        break;
     }
     return std::nullopt;
   }
@@ -289,8 +312,16 @@ class Parser {
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
       return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
+    if (options_.encode && options_.json)
+      return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
     using Kind = PacketSource::Kind;
+    if (options_.capture) return ResolveCapture(operand);
+    if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});
     if (input_ && operand) return Error({"extra operand ", *operand});
+    // JSON Lines come from a stream too.
+    if (operand && *operand != "-" && options_.encode)
+      return Error(
+          {"option ", "--encode", " reads standard input or ", "-i FILE", ", not the argument ", *operand});
     // A log or a frame's bytes come from a stream, never from the argument.
     if (operand && *operand != "-" && (options_.lines || options_.raw)) {
       return Error({"option ", options_.lines ? "--lines" : "--raw", " reads standard input or ", "-i FILE",
@@ -299,15 +330,31 @@ class Parser {
     const std::optional<std::string_view> name = input_ ? input_ : operand;
     if (name && *name != "-") {
       options_.source = {input_ ? Kind::File : Kind::Argument, *name};
-    } else if (name || options_.lines || options_.raw) {
+    } else if (name || options_.lines || options_.raw || options_.encode) {
       options_.source = {Kind::StandardInput, {}};
     }
+    return options_;
+  }
+
+  // --pcap reads its file and nothing else.
+  std::variant<Options, UsageError> ResolveCapture(std::optional<std::string_view> operand) {
+    for (const auto& [set, name] :
+         {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
+          std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"},
+          std::pair{options_.encode, "--encode"}}) {
+      if (set) return Error({"options ", "--pcap", " and ", name, " cannot be combined"});
+    }
+    if (operand) return Error({"extra operand ", *operand});
+    using Kind = PacketSource::Kind;
+    options_.source =
+        *pcap_ == "-" ? PacketSource{Kind::StandardInput, {}} : PacketSource{Kind::File, *pcap_};
     return options_;
   }
 
   std::span<const std::string_view> args_;
   Options options_;
   std::optional<std::string_view> input_;
+  std::optional<std::string_view> pcap_;
   unsigned listsGiven_ = 0;  // a bit for each of --topic, --kind, --type
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,12 @@ struct Options {
   bool mergeStats = false;
   std::size_t field = 0;  // --field=N: field N of each line is the packet (implies -l)
   std::vector<std::string_view> mergeFiles;
+  // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
+  // binary messages are the packets; --ws-port=PORT, repeatable, names
+  // ports whose connections are WebSocket from their first byte.
+  bool capture = false;
+  std::vector<std::uint16_t> webSocketPorts;
+  bool encode = false;  // --encode: JSON Lines back to packets
 
   friend bool operator==(const Options&, const Options&) = default;
 };

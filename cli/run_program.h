@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "cli/encode_session.h"
 #include "cli/help_text.h"
 #include "cli/merge_stats.h"
 #include "cli/options.h"
@@ -59,6 +60,8 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
       // CSV: bytes as they are, CR LF record ends and no colour.
       JsonSink sink(out.Buffer());
       end = RunTraffic<CsvRenderer<JsonSink>>(options, sink);
+    } else if (options.encode) {
+      end = RunEncodeSession(options, out.Buffer());
     } else if (options.json) {
       // JSON Lines: LF line ends and no colour, whatever the options say of them.
       JsonSink sink(out.Buffer());

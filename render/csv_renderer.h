@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "base/string_extensions.h"
+#include "input/capture/capture_events.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
 #include "render/csv_text.h"
@@ -54,6 +55,17 @@ class CsvRenderer {
       if (!line_.empty()) line_ += ' ';
       CsvText::AppendUtf8(field, line_);
     }
+  }
+  // With --pcap: the capture's frame is the line column; reports are no
+  // value, and an error of the capture is a record of its own.
+  void BeginCapturePacket(const CaptureContext& context) { line_ = std::to_string(context.frame); }
+  void EndCapturePacket() { line_.clear(); }
+  void Report(const CaptureContext& /*context*/, const CaptureReport& /*report*/) {}
+  void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t /*position*/) {
+    ++errorLines_;
+    line_ = context != nullptr ? std::to_string(context->frame) : std::string();
+    writeRecord(false, "error", "", message);
+    line_.clear();
   }
   void FieldMissing(std::size_t field) {
     ++errorLines_;
@@ -125,7 +137,13 @@ class CsvRenderer {
     writeScalar([](auto& s) { s.Write("null"); });
   }
   void Boolean(bool value) { TypedBoolean(value); }
-  void Float(float value) { TypedFloat32(value); }
+  // A float token of a generic value keeps a float's form, as in JSON.
+  void Float(float value) {
+    writeScalar([&](auto& s) { s.WriteSingleToken(value); });
+  }
+  void Float64(double value) {
+    writeScalar([&](auto& s) { s.WriteDoubleToken(value); });
+  }
   void String(Bytes value) {
     const std::string_view text = StringExtensions::AsCharacters(value);
     if (!closers_.empty()) {

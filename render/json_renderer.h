@@ -14,8 +14,10 @@
 #include "base/bytes.h"
 #include "base/line_number.h"
 #include "base/string_extensions.h"
+#include "input/capture/capture_events.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
+#include "render/capture_lines.h"
 #include "render/line_separator.h"
 #include "text/text_forms.h"
 #include "walk/container_stack.h"
@@ -75,12 +77,39 @@ class JsonRenderer {
     writeString(message);
     endObject();
   }
+  // With --pcap: the objects of each packet carry the capture's members.
+  void BeginCapturePacket(const CaptureContext& context) { context_ = CaptureLines::JsonFields(context); }
+  void EndCapturePacket() { context_.clear(); }
+  // A connection or message of the capture that is not decoded.
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    out_.Write('{');
+    out_.Write(CaptureLines::JsonFields(context));
+    out_.Write(CaptureLines::JsonReport(report));
+    if (report.kind == CaptureReport::Kind::WebSocket && !report.byPort) {
+      out_.Write(",\"subprotocol\":");
+      writeStringOrNull(report.protocol);
+      out_.Write(",\"extensions\":");
+      writeStringOrNull(report.extensions);
+    }
+    out_.Write("}\n");
+  }
+  // A capture's error object, in a stream (with its `context`) or the file.
+  void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
+    ++errorLines_;
+    out_.Write('{');
+    if (context != nullptr) out_.Write(CaptureLines::JsonFields(*context));
+    out_.Write("\"kind\":\"error\",\"message\":");
+    writeString(message);
+    out_.Write(",\"offset\":");
+    out_.Write(std::to_string(position));
+    out_.Write("}\n");
+  }
   // Error objects and message errors written so far, for -e.
   std::uint64_t ErrorLines() const { return errorLines_; }
 
   void BeginMessage(const MessageHead& head) {
-    openObject();
     // The head of the object is of bounded length: one cursor writes it.
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       if (head.Rtt()) {
@@ -187,10 +216,18 @@ class JsonRenderer {
       s.Write(value ? std::string_view("true") : std::string_view("false"));
     });
   }
+  // A float token at its own width, and always in a float's form, so that
+  // a reader can tell it from an integer and take it back exactly.
   void Float(float value) {
     out_.Bounded(kFormRoom, [&](auto& s) {
       beginValue(s);
-      s.WriteSingle(value);
+      s.WriteSingleToken(value);
+    });
+  }
+  void Float64(double value) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.WriteDoubleToken(value);
     });
   }
   void String(Bytes value) {
@@ -312,7 +349,9 @@ class JsonRenderer {
     });
     inMessage_ = false;
   }
-  // The fields of --field, of any length, before the bounded head.
+  // The members that open an object, of any length, outside the bounded
+  // head: the fields of --field, or a capture's members, whose addresses
+  // make them long.
   void openObject() {
     if constexpr (kFields) {
       out_.Write("{\"fields\":[");
@@ -321,11 +360,19 @@ class JsonRenderer {
         out_.WriteString(fields_[i]);
       }
       out_.Write("],");
+      return;
     }
+    if (context_.empty()) [[likely]]
+      return;
+    out_.Write('{');
+    out_.Write(context_);
   }
   template <typename S>
   void beginObject(S& s) {
-    if constexpr (!kFields) s.Write('{');
+    if constexpr (kFields) return;
+    if (!context_.empty()) [[unlikely]]
+      return;
+    s.Write('{');
     if (line_) {
       s.Write("\"line\":");
       s.WriteInt64(static_cast<std::int64_t>(*line_));
@@ -406,6 +453,13 @@ class JsonRenderer {
     out_.Write(isMap ? '}' : ']');
     --depth_;
   }
+  void writeStringOrNull(std::string_view text) {
+    if (text.empty()) {
+      out_.Write("null");
+      return;
+    }
+    out_.WriteString(text);
+  }
   // Any bytes as a string; those that needed a replacement are kept for
   // the message's "invalid_utf8" list.
   void writeString(std::string_view bytes) {
@@ -418,6 +472,8 @@ class JsonRenderer {
   std::uint64_t errorLines_ = 0;
   std::optional<LineNumber> line_;
   std::vector<std::string_view> fields_;  // into the line, valid while its packet prints
+  // The capture's members of the packet being printed, or empty.
+  std::string context_;
   bool inMessage_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "input/capture/capture_events.h"
 #include "input/packet_text.h"
 #include "walk/message_head.h"
 #include "walk/selection.h"
@@ -35,6 +36,24 @@ class SelectingRenderer : public Inner {
     pendingFields_ = fields;
     fieldsPending_ = true;
   }
+  // With --pcap, a packet's separator waits too; reports and errors of the
+  // capture belong to no message and always print.
+  void BeginCapturePacket(const CaptureContext& context) {
+    pendingCapture_ = context;
+    capturePending_ = true;
+  }
+  void EndCapturePacket() {
+    capturePending_ = false;
+    Inner::EndCapturePacket();
+  }
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    flushLine();
+    Inner::Report(context, report);
+  }
+  void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
+    flushLine();
+    Inner::CaptureError(context, message, position);
+  }
   void FieldMissing(std::size_t field) {
     flushLine();
     Inner::FieldMissing(field);
@@ -54,6 +73,10 @@ class SelectingRenderer : public Inner {
 
  private:
   void flushLine() {
+    if (capturePending_) [[unlikely]] {
+      Inner::BeginCapturePacket(pendingCapture_);
+      capturePending_ = false;
+    }
     if (fieldsPending_) [[unlikely]] {
       Inner::BeginFields(pendingFields_);
       fieldsPending_ = false;
@@ -69,6 +92,8 @@ class SelectingRenderer : public Inner {
   // With --field: into the line, valid while its packet prints.
   std::span<const std::string_view> pendingFields_;
   bool fieldsPending_ = false;
+  CaptureContext pendingCapture_;
+  bool capturePending_ = false;
 };
 
 }  // namespace wirepeek

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "input/capture/capture_events.h"
 #include "input/packet_text.h"
 #include "render/stats_report.h"
 #include "render/traffic_stats.h"
@@ -27,6 +28,15 @@ class StatsRenderer {
 
   void BeginLine(std::uint64_t /*lineNumber*/) {}
   void BeginFields(std::span<const std::string_view> /*fields*/) {}
+  // With --pcap: each binary message is a packet; reports count nothing,
+  // and an error of the capture is an error line.
+  void BeginCapturePacket(const CaptureContext& /*context*/) {}
+  void EndCapturePacket() {}
+  void Report(const CaptureContext& /*context*/, const CaptureReport& /*report*/) {}
+  void CaptureError(const CaptureContext* /*context*/, std::string_view /*message*/,
+                    std::uint64_t /*position*/) {
+    ++stats_.totals.errors;
+  }
   // A line without its packet's field counts as a status line.
   void FieldMissing(std::size_t /*field*/) { StatusLine({}); }
   void StatusLine(DecodeFailure /*failure*/) {
@@ -73,6 +83,7 @@ class StatsRenderer {
   void Nil() {}
   void Boolean(bool /*value*/) {}
   void Float(float /*value*/) {}
+  void Float64(double /*value*/) {}
   void String(Bytes /*value*/) {}
   void Binary(Bytes /*value*/) {}
   void Unknown(std::uint8_t /*code*/) {}

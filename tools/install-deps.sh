@@ -35,12 +35,22 @@ packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbo
 # Peers of the traffic tests: selection against jq, statistics and CSV
 # against Python, the README's recipes with GNU parallel.
 packages+=(jq parallel python3 python3-msgpack)
+# --encode: its JSON parser, and the MessagePack peers its tests compare with.
+packages+=(rapidjson-dev python3-msgpack nodejs)
+# Debian's nodejs comes without npm; some other builds of it bring their own.
+command -v npm >/dev/null || packages+=(npm)
+# --pcap: zlib for permessage-deflate, libpcap to check the capture reader against, tshark as
+# the peer of its tests, and what tools/make-capture-fixtures.py makes the captures with.
+packages+=(zlib1g-dev libpcap-dev tshark tcpdump python3-websockets python3-scapy)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  update_lists
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
 
-echo "Installing: ${missing[*]}"
-update_lists
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+# The npm peer of the encoder's tests.
+"$(dirname "$0")/install-node-peers.sh"

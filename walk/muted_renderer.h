@@ -26,6 +26,7 @@ struct MutedRenderer {
   void Nil() {}
   void Boolean(bool /*value*/) {}
   void Float(float /*value*/) {}
+  void Float64(double /*value*/) {}
   void String(Bytes /*value*/) {}
   void Binary(Bytes /*value*/) {}
   void Unknown(std::uint8_t /*code*/) {}

@@ -5,6 +5,7 @@ comparison is byte for byte.
 
 Usage: selection_jq_test.py WIREPEEK"""
 
+import os
 import sys
 
 import traffic_log as t
@@ -43,6 +44,17 @@ def main():
                 expected = b"".join(everything[int(n) - 1] + b"\n" for n in numbers.split())
                 t.check(selected == expected, f"seed {seed}: {options} against jq {condition!r}")
                 t.check(len(expected) > 0, f"seed {seed}: {options} selects something")
+        # A capture: its reports and errors belong to no message, like the
+        # error objects of a log.
+        capture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "capture",
+                               "websocket_ethernet.pcap")
+        everything = t.run([wirepeek, "--json", "--pcap", capture]).split(b"\n")
+        for options, condition in CASES:
+            selected = t.run([wirepeek, "--json", *options, "--pcap", capture])
+            numbers = t.run(["jq", f'select((has("topic") | not) or ({condition})) | input_line_number'],
+                            stdin=b"\n".join(everything))
+            expected = b"".join(everything[int(n) - 1] + b"\n" for n in numbers.split())
+            t.check(selected == expected, f"capture: {options} against jq {condition!r}")
     t.finish()
 
 
