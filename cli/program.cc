@@ -18,6 +18,7 @@
 #include "render/json_renderer.h"
 #include "render/text_renderer.h"
 #include "sink/json_sink.h"
+#include "sink/monochrome_terminal_sink.h"
 #include "sink/plain_sink.h"
 #include "sink/terminal_sink.h"
 #include "testing/console_device.h"
@@ -94,6 +95,10 @@ int Program::Main(int argc, const char* const* argv) {
       const TerminalSignals signals(sink, out.Buffer(), true);
       end = RunText(options, sink);
       sink.Finish();
+    } else if (out.Terminal()) {
+      // No colour, but still nothing of a packet that the terminal acts on.
+      MonochromeTerminalSink sink(out.Buffer(), lineEnd);
+      end = RunText(options, sink);
     } else {
       PlainSink sink(out.Buffer(), lineEnd);
       end = RunText(options, sink);

@@ -304,23 +304,34 @@ TEST(InputRoutes, ColourFollowsTheOptionsThenTheEnvironmentThenTheOutput) {
   ASSERT_NE(plain.find('\a'), std::string::npos);
   EXPECT_EQ(ParseTerminalOutput(coloured).finalColor, ConsoleColor::White);
 
+  // Off colour on a terminal, packet bytes are still shown as harmless
+  // characters: the coloured text without its colour sequences.
+  std::string visible = coloured;
+  for (std::size_t at = visible.find("\x1b["); at != std::string::npos; at = visible.find("\x1b[", at)) {
+    visible.erase(at, visible.find('m', at) + 1 - at);
+  }
+  ASSERT_EQ(visible.find('\a'), std::string::npos);
+  ASSERT_NE(visible.find("\xe2\x90\x87"), std::string::npos);
+
+  enum class Shown { Coloured, Visible, Raw };
   struct Row {
     std::vector<std::string> flags;
     std::vector<std::string> environment;
     ChildOutput output;
-    bool colour;
+    Shown shown;
   };
   const Row kRows[] = {
-      {{"--color=always"}, {}, ChildOutput::Pipe(), true},
-      {{"-C"}, {}, ChildOutput::Pipe(), true},
-      {{"--color=always"}, {"NO_COLOR=1"}, ChildOutput::Pipe(), true},
-      {{"--color=auto"}, {}, ChildOutput::Pipe(), false},
-      {{"--color=auto"}, {}, ChildOutput::Terminal(), true},
-      {{"-M"}, {}, ChildOutput::Terminal(), false},
-      {{"--color=never"}, {}, ChildOutput::Terminal(), false},
-      {{}, {"NO_COLOR=1"}, ChildOutput::Terminal(), false},
-      {{}, {"NO_COLOR="}, ChildOutput::Terminal(), true},
-      {{}, {"TERM=dumb"}, ChildOutput::Terminal(), false},
+      {{"--color=always"}, {}, ChildOutput::Pipe(), Shown::Coloured},
+      {{"-C"}, {}, ChildOutput::Pipe(), Shown::Coloured},
+      {{"--color=always"}, {"NO_COLOR=1"}, ChildOutput::Pipe(), Shown::Coloured},
+      {{"--color=auto"}, {}, ChildOutput::Pipe(), Shown::Raw},
+      {{"--color=auto"}, {}, ChildOutput::Terminal(), Shown::Coloured},
+      {{"-M"}, {}, ChildOutput::Terminal(), Shown::Visible},
+      {{"--color=never"}, {}, ChildOutput::Terminal(), Shown::Visible},
+      {{}, {"NO_COLOR=1"}, ChildOutput::Terminal(), Shown::Visible},
+      {{}, {"NO_COLOR="}, ChildOutput::Terminal(), Shown::Coloured},
+      {{}, {"TERM=dumb"}, ChildOutput::Terminal(), Shown::Visible},
+      {{"-M"}, {}, ChildOutput::Pipe(), Shown::Raw},
   };
   for (const Row& row : kRows) {
     ChildOptions options = terminal;
@@ -329,7 +340,9 @@ TEST(InputRoutes, ColourFollowsTheOptionsThenTheEnvironmentThenTheOutput) {
     options.output = row.output;
     const ChildResult run = RunChild(options);
     SCOPED_TRACE(::testing::PrintToString(row.flags) + " " + ::testing::PrintToString(row.environment));
-    EXPECT_EQ(run.output, row.colour ? coloured : plain);
+    EXPECT_EQ(run.output, row.shown == Shown::Coloured  ? coloured
+                          : row.shown == Shown::Visible ? visible
+                                                        : plain);
     EXPECT_EQ(run.ended, "exit 0");
   }
 }
