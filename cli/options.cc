@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <optional>
 
+#include "base/shown_name.h"
+
 namespace wirepeek {
 
 namespace {
@@ -54,7 +56,8 @@ UsageError Error(std::initializer_list<std::string_view> pieces) {
   bool quoted = false;
   for (const std::string_view piece : pieces) {
     if (quoted) message += '\'';
-    message += piece;
+    // An argument may hold anything: shown so that it cannot drive the terminal.
+    message += quoted ? Printable(piece) : std::string(piece);
     if (quoted) message += '\'';
     quoted = !quoted;
   }

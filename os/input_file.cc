@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/shown_name.h"
+
 namespace wirepeek {
 
 namespace {
@@ -17,26 +19,6 @@ namespace {
 // room asked for is zero-filled first, so it stays small.
 constexpr std::size_t kChunk = std::size_t{128} * 1024;
 constexpr std::size_t kLargestRead = std::size_t{1024} * 1024;
-
-// A name as a shell would need it: bare when it is made of characters that
-// mean nothing to a shell, else in single quotes, with control characters
-// shown as "?" so that a message cannot drive the terminal.
-std::string Quoted(std::string_view name) {
-  constexpr std::string_view kPlain =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%+,-./:=@_";
-  if (!name.empty() && name.find_first_not_of(kPlain) == std::string_view::npos) return std::string(name);
-  std::string quoted = "'";
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += byte < 0x20 || byte == 0x7f ? '?' : c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
 
 InputError Failure(std::string_view name, int error) {
   std::string message = "wirepeek: ";
@@ -53,8 +35,8 @@ InputFile InputFile::StandardInput() { return {STDIN_FILENO, "standard input", f
 std::variant<InputFile, InputError> InputFile::Open(std::string_view path) {
   const std::string name(path);
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Failure(Quoted(path), errno);
-  return InputFile(fd, Quoted(path), true);
+  if (fd < 0) return Failure(QuotedName(path), errno);
+  return InputFile(fd, QuotedName(path), true);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
