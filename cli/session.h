@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "base/signal_checkpoint.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "cli/run_packet.h"
@@ -69,6 +70,8 @@ class Session {
       if (mayWait && lines.NextNeedsRead()) sink_.Flush();
       const std::optional<std::string_view> line = lines.Next();
       if (!line) break;
+      // However long a run of lines that are no packets, a signal is heeded.
+      SignalCheckpoint::Pass();
       if (IsBlank(*line)) continue;
       renderer_.BeginLine(lines.lineNumber());
       packets_.PrintText(*line);

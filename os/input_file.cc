@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "base/shown_name.h"
+#include "base/signal_checkpoint.h"
+#include "os/waiting_read.h"
 
 namespace wirepeek {
 
@@ -34,7 +36,11 @@ InputFile InputFile::StandardInput() { return {STDIN_FILENO, "standard input", f
 
 std::variant<InputFile, InputError> InputFile::Open(std::string_view path) {
   const std::string name(path);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // A FIFO's open waits for its writer; a signal meanwhile is acted on.
+  int fd = -1;
+  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
+    SignalCheckpoint::Pass();
+  }
   if (fd < 0) return Failure(QuotedName(path), errno);
   return InputFile(fd, QuotedName(path), true);
 }
@@ -64,10 +70,11 @@ std::variant<std::string, InputError> InputFile::ReadAll() const {
     const std::size_t filled = text.size();
     const std::size_t room = text.capacity() - filled;
     text.resize(filled + std::min(room > 0 ? room : kChunk, kLargestRead));
-    const ssize_t got = ::read(fd_, text.data() + filled, text.size() - filled);
+    // A stream that never ends, such as /dev/zero, still heeds a signal.
+    SignalCheckpoint::Pass();
+    const ssize_t got = WaitingRead(fd_, text.data() + filled, text.size() - filled);
     if (got < 0) {
       text.resize(filled);
-      if (errno == EINTR) continue;
       return ReadError(errno);
     }
     text.resize(filled + static_cast<std::size_t>(got));

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +15,15 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,6 +32,7 @@
 #include "testing/packet.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/read_all.h"
+#include "testing/temp_dir.h"
 
 namespace wirepeek::testing {
 namespace {
@@ -48,7 +55,9 @@ constexpr const char* kThreeLevels = "lAEAEd1/////3X/////df////8E=";
 // default: resource limits, dispositions; only async-signal-safe calls.
 class Child {
  public:
-  Child(const std::vector<std::string>& arguments, int output, const std::function<void()>& beforeExec = {}) {
+  // Standard input is the test's own unless `input` is a descriptor.
+  Child(const std::vector<std::string>& arguments, int output, const std::function<void()>& beforeExec = {},
+        int input = -1) {
     std::vector<std::string> texts = {WIREPEEK_BINARY};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -64,6 +73,7 @@ class Child {
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+      if (input >= 0) ::dup2(input, STDIN_FILENO);
       ::dup2(output, STDOUT_FILENO);
       ::dup2(errorPipe[1], STDERR_FILENO);
       ::close_range(3, ~0U, 0);
@@ -433,12 +443,14 @@ TEST(ProcessRobustness, StopOnTerminalResetsAndContinueSendsTheColourAgain) {
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.Ready());
     TerminalReader reader(terminal.FarEnd());
-    Child child({kOneLevel}, terminal.Terminal());
+    // A process group of its own, whose parent is outside it, takes SIGTSTP
+    // by its default action, which stops it by that signal.
+    Child child({kOneLevel}, terminal.Terminal(), [] { ::setpgid(0, 0); });
     terminal.CloseTerminal();
     ASSERT_TRUE(reader.WaitFor(Started));
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     ::kill(child.Pid(), SIGTSTP);
-    EXPECT_EQ(child.Wait(kBound, true), "stopped " + std::to_string(SIGSTOP));
+    EXPECT_EQ(child.Wait(kBound, true), "stopped " + std::to_string(SIGTSTP));
     std::string stopped;
     ASSERT_TRUE(reader.WaitFor([&](std::string_view shown) {
       stopped = shown;
@@ -490,6 +502,210 @@ TEST(ProcessRobustness, SignalsLeftAloneWithoutColourOrWhenIgnored) {
     EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGTERM));
     EXPECT_TRUE(reader.Text().ends_with("\x1b[0m"));
   }
+}
+
+// How soon a signal must act, in every state of a coloured run.
+constexpr milliseconds kActWithin{100};
+
+std::string ProcText(pid_t pid, const char* file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether the child sleeps inside system call `number`.
+bool SleepsIn(pid_t pid, long number) {
+  const std::string stat = ProcText(pid, "stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
+  return ProcText(pid, "syscall").starts_with(std::to_string(number) + " ");
+}
+
+// Whether the child has a handler for `signal`.
+bool Catches(pid_t pid, int signal) {
+  const std::string status = ProcText(pid, "status");
+  const std::size_t at = status.find("SigCgt:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+  return ((mask >> (signal - 1)) & 1U) != 0;
+}
+
+// Polls `done` until it holds, at most kBound.
+bool PollUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+// Writes lines of `line` into a pipe until its reader has gone.
+class EndlessInput {
+ public:
+  explicit EndlessInput(std::string line) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string chunk;
+    while (chunk.size() < 65536) chunk += line;
+    thread_ = std::thread([this, chunk] {
+      while (::write(pipe_.ends[1], chunk.data(), chunk.size()) > 0) {
+      }
+    });
+  }
+  EndlessInput(const EndlessInput&) = delete;
+  EndlessInput& operator=(const EndlessInput&) = delete;
+  ~EndlessInput() {
+    pipe_.CloseReader();
+    thread_.join();
+  }
+  int Reader() const { return pipe_.ends[0]; }
+  void Started() { pipe_.CloseReader(); }
+
+ private:
+  Pipe pipe_;
+  std::thread thread_;
+};
+
+bool ShowsPacket(std::string_view shown) { return shown.find("True") != std::string_view::npos; }
+
+// A run that waits for input: for the next line of a pipe, for a terminal,
+// or for a FIFO's writer. Each signal acts at once, the colour is reset
+// where one was sent, and SIGTSTP stops the run by its own action.
+TEST(ProcessRobustness, SignalsActWhileWaitingForInput) {
+  const TempDir dir;
+  const std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  enum class Wait { Line, Terminal, Fifo };
+  for (const Wait wait : {Wait::Line, Wait::Terminal, Wait::Fifo}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", wait " + std::to_string(static_cast<int>(wait)));
+      PseudoTerminal terminal;
+      PseudoTerminal input;
+      Pipe lines;
+      ASSERT_TRUE(terminal.Ready() && input.Ready());
+      TerminalReader reader(terminal.FarEnd());
+      const std::vector<std::string> arguments = wait == Wait::Line ? std::vector<std::string>{"-C", "-l"}
+                                                 : wait == Wait::Terminal
+                                                     ? std::vector<std::string>{"-C", "-"}
+                                                     : std::vector<std::string>{"-C", "-i", fifo};
+      const int in = wait == Wait::Terminal ? input.Terminal() : lines.ends[0];
+      Child child(
+          arguments, terminal.Terminal(),
+          [] {
+            ::setpgid(0, 0);
+            WithoutCore();
+          },
+          in);
+      terminal.CloseTerminal();
+      lines.CloseReader();
+      long call = SYS_read;
+      if (wait == Wait::Line) {
+        ASSERT_EQ(::write(lines.ends[1], "lAUAAMM=\n", 9), 9);
+        ASSERT_TRUE(reader.WaitFor(ShowsPacket));
+      } else if (wait == Wait::Fifo) {
+        call = SYS_openat;
+      }
+      ASSERT_TRUE(PollUntil([&] { return Catches(child.Pid(), SIGINT) && SleepsIn(child.Pid(), call); }));
+      ::kill(child.Pid(), signal);
+      if (signal == SIGTSTP) {
+        EXPECT_EQ(child.Wait(kActWithin, true), "stopped " + std::to_string(SIGTSTP));
+        ::kill(child.Pid(), SIGTERM);
+        ::kill(child.Pid(), SIGCONT);
+        EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGTERM));
+      } else {
+        EXPECT_EQ(child.Wait(kActWithin), "signal " + std::to_string(signal));
+      }
+      const std::string shown = reader.Text();
+      EXPECT_EQ(BrokenSequence(shown), "");
+      if (wait == Wait::Line) {
+        EXPECT_TRUE(shown.ends_with("\x1b[0m")) << shown;
+      }
+    }
+  }
+}
+
+// A run busy on input that prints little or nothing: a long run of lines
+// that are no packets, or a stream that never ends.
+TEST(ProcessRobustness, SignalsActOnInputThatIsNoPacket) {
+  {
+    SCOPED_TRACE("lines that are no packets");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    TerminalReader reader(terminal.FarEnd());
+    EndlessInput input("!!!!\n");
+    Child child({"-C", "-l"}, terminal.Terminal(), {}, input.Reader());
+    terminal.CloseTerminal();
+    input.Started();
+    ASSERT_TRUE(reader.WaitFor([](std::string_view shown) { return shown.size() > 100000; }));
+    ::kill(child.Pid(), SIGTERM);
+    EXPECT_EQ(child.Wait(kActWithin), "signal " + std::to_string(SIGTERM));
+    const std::string shown = reader.Text();
+    EXPECT_EQ(BrokenSequence(shown), "");
+    EXPECT_EQ(LastColor(shown), "\x1b[0m");
+  }
+  {
+    SCOPED_TRACE("a stream of zeros");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    TerminalReader reader(terminal.FarEnd());
+    Child child({"-C", "-i", "/dev/zero"}, terminal.Terminal());
+    terminal.CloseTerminal();
+    ASSERT_TRUE(PollUntil([&] { return Catches(child.Pid(), SIGINT); }));
+    ::kill(child.Pid(), SIGINT);
+    EXPECT_EQ(child.Wait(kActWithin), "signal " + std::to_string(SIGINT));
+  }
+  {
+    SCOPED_TRACE("a processor time limit over lines that are no packets");
+    // Into nothing, so that the run spends its second of processor time soon.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    EndlessInput input("!!!!\n");
+    Child child(
+        {"-C", "-l"}, null,
+        [] {
+          WithoutCore();
+          const rlimit limit{1, 3};
+          ::setrlimit(RLIMIT_CPU, &limit);
+        },
+        input.Reader());
+    ::close(null);
+    input.Started();
+    EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGXCPU));
+  }
+}
+
+// A write that a terminal nobody reads never takes: the run dies of the
+// signal without the reset it cannot send.
+TEST(ProcessRobustness, SignalsEndAWriteThatWaitsForever) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    Child child({"-C", kOneLevel}, terminal.Terminal());
+    terminal.CloseTerminal();
+    ASSERT_TRUE(PollUntil([&] { return SleepsIn(child.Pid(), SYS_write); }));
+    ::kill(child.Pid(), signal);
+    EXPECT_EQ(child.Wait(kActWithin), "signal " + std::to_string(signal));
+  }
+}
+
+// With no shell to continue it, as after setsid, a stop request is dropped
+// and the run goes on.
+TEST(ProcessRobustness, StopWithoutAShellIsDropped) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.Ready());
+  TerminalReader reader(terminal.FarEnd());
+  Pipe lines;
+  Child child(
+      {"-C", "-l"}, terminal.Terminal(), [] { ::setsid(); }, lines.ends[0]);
+  terminal.CloseTerminal();
+  lines.CloseReader();
+  ASSERT_TRUE(PollUntil([&] { return Catches(child.Pid(), SIGINT) && SleepsIn(child.Pid(), SYS_read); }));
+  ::kill(child.Pid(), SIGTSTP);
+  ASSERT_EQ(::write(lines.ends[1], "lAUAAMM=\n", 9), 9);
+  EXPECT_TRUE(reader.WaitFor(ShowsPacket));
+  ::kill(child.Pid(), SIGINT);
+  EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGINT));
 }
 
 }  // namespace
