@@ -1,5 +1,6 @@
 #include "os/waiting_read.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +17,12 @@ ssize_t WaitingRead(int fd, char* into, std::size_t size) {
       SignalCheckpoint::Pass();
       continue;
     }
-    return -1;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    pollfd descriptor{fd, POLLIN, 0};
+    if (::poll(&descriptor, 1, -1) < 0) {
+      if (errno != EINTR) return -1;
+      SignalCheckpoint::Pass();
+    }
   }
 }
 

@@ -708,5 +708,37 @@ TEST(ProcessRobustness, StopWithoutAShellIsDropped) {
   EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGINT));
 }
 
+// Standard input that a parent left non-blocking is waited for, not an
+// error: each route reads it once the packet comes.
+TEST(ProcessRobustness, NonBlockingInputIsWaitedFor) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+  } kRoutes[] = {
+      {{"-l"}, "lAUAAMM=\n"},
+      {{"-"}, "lAUAAMM="},
+      {{"--raw"}, std::string("\x94\x05\x00\x00\xc3", 5)},
+  };
+  for (const auto& route : kRoutes) {
+    SCOPED_TRACE(route.arguments[0]);
+    Pipe input;
+    Pipe output;
+    ASSERT_EQ(::fcntl(input.ends[0], F_SETFL, O_NONBLOCK), 0);
+    Child child(route.arguments, output.ends[1], {}, input.ends[0]);
+    input.CloseReader();
+    output.CloseWriter();
+    // The first read found nothing; the run now waits for more.
+    ASSERT_TRUE(
+        PollUntil([&] { return SleepsIn(child.Pid(), SYS_poll) || SleepsIn(child.Pid(), SYS_ppoll); }));
+    ASSERT_EQ(::write(input.ends[1], route.input.data(), route.input.size()),
+              static_cast<ssize_t>(route.input.size()));
+    input.CloseWriter();
+    const std::string shown = ReadAll(output.ends[0]);
+    EXPECT_TRUE(shown.ends_with("Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n")) << shown;
+    EXPECT_EQ(child.Wait(), "exit 0");
+    EXPECT_EQ(child.Errors(), "");
+  }
+}
+
 }  // namespace
 }  // namespace wirepeek::testing
