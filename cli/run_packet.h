@@ -16,19 +16,23 @@ class RunPacket {
  public:
   RunPacket(Renderer& renderer, TextEncoding encoding) : renderer_(renderer), decoder_(encoding) {}
 
-  // Every message of the frame, up to the first fatal error.
-  void PrintFrame(Bytes frame) {
+  // Every message of the frame, up to the first fatal error. False, with
+  // nothing printed, for a frame longer than the reader's offsets reach.
+  [[nodiscard]] bool PrintFrame(Bytes frame) {
+    if (frame.size() > MessagePackReader::kLargestBuffer) return false;
     MessagePackReader reader(frame);
     MessageLoop<Renderer>(renderer_).readBytes(reader);
+    return true;
   }
-  // The text's frame, or the one status line when it is not a packet.
-  void PrintText(std::string_view text) {
+  // The text's frame, or the one status line when it is not a packet; false
+  // as PrintFrame is.
+  [[nodiscard]] bool PrintText(std::string_view text) {
     const PacketDecoder::Result decoded = decoder_.Decode(text);
     if (decoded.status != OperationStatus::Done) {
       renderer_.StatusLine(decoder_.StatusLine(decoded.status));
-      return;
+      return true;
     }
-    PrintFrame(decoded.frame);
+    return PrintFrame(decoded.frame);
   }
 
  private:

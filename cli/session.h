@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -39,7 +41,8 @@ class Session {
       return {};
     }
     if (source.kind == PacketSource::Kind::Argument) {
-      packets_.PrintText(source.text);
+      // The system passes no argument near the frame limit.
+      [[maybe_unused]] const bool printed = packets_.PrintText(source.text);
       return Finished();
     }
     std::variant<InputFile, InputError> opened =
@@ -49,14 +52,16 @@ class Session {
     if (auto* error = std::get_if<InputError>(&opened)) return {2, std::move(error->message)};
     const InputFile& input = std::get<InputFile>(opened);
     if (options_.lines) return RunLines(input);
-    std::variant<std::string, InputError> all = input.ReadAll();
+    // A frame's bytes beyond what the reader holds are refused unread.
+    const std::size_t limit = options_.raw ? MessagePackReader::kLargestBuffer : InputFile::kNoLimit;
+    std::variant<std::string, InputError> all = input.ReadAll(limit);
     if (auto* error = std::get_if<InputError>(&all)) return {2, std::move(error->message)};
     const std::string& text = std::get<std::string>(all);
-    if (options_.raw) {
-      packets_.PrintFrame(Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    } else {
-      packets_.PrintText(text);
-    }
+    const bool printed =
+        options_.raw
+            ? packets_.PrintFrame(Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
+            : packets_.PrintText(text);
+    if (!printed) return TooLarge(input);
     return Finished();
   }
 
@@ -74,11 +79,14 @@ class Session {
       SignalCheckpoint::Pass();
       if (IsBlank(*line)) continue;
       renderer_.BeginLine(lines.lineNumber());
-      packets_.PrintText(*line);
+      if (!packets_.PrintText(*line)) return TooLarge(input);
     }
     if (lines.error() != 0) return {2, input.ReadError(lines.error()).message};
     return Finished();
   }
+
+  // A frame too long for the reader ends the run: never a silent cut.
+  static SessionEnd TooLarge(const InputFile& input) { return {2, input.ReadError(EFBIG).message}; }
 
   SessionEnd Finished() const { return {options_.exitStatus && renderer_.ErrorLines() > 0 ? 3 : 0, {}}; }
 

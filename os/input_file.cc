@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -58,16 +59,20 @@ bool InputFile::MayWait() const {
   return !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode);
 }
 
-std::variant<std::string, InputError> InputFile::ReadAll() const {
+std::variant<std::string, InputError> InputFile::ReadAll(std::size_t limit) const {
   std::string text;
   // A regular file's size is known: one allocation, one byte more to see
-  // its end. Other inputs grow the text as they come.
+  // its end. Other inputs grow the text as they come. A size is only a
+  // hint: a sparse file may claim any, so none beyond `limit` is reserved.
   struct stat status {};
   if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    text.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > limit) return ReadError(EFBIG);
+    text.reserve(static_cast<std::size_t>(size) + 1);
   }
   for (;;) {
     const std::size_t filled = text.size();
+    if (filled > limit) return ReadError(EFBIG);
     const std::size_t room = text.capacity() - filled;
     text.resize(filled + std::min(room > 0 ? room : kChunk, kLargestRead));
     // A stream that never ends, such as /dev/zero, still heeds a signal.

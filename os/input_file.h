@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,8 +30,11 @@ class InputFile {
   // True when a read may wait for data that has not arrived yet (a pipe, a
   // terminal, a socket), so that output should be written out before it.
   bool MayWait() const;
-  // The whole input, in memory about its own size.
-  std::variant<std::string, InputError> ReadAll() const;
+  // The whole input, in memory about its own size. An input longer than
+  // `limit` bytes, or a file that says it is, is "File too large" (EFBIG),
+  // found before its bytes are held.
+  std::variant<std::string, InputError> ReadAll(std::size_t limit = kNoLimit) const;
+  static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1) / 2;
   // The message for a read that failed with `error` (an errno value).
   InputError ReadError(int error) const;
 
