@@ -52,8 +52,10 @@ class Session {
     if (auto* error = std::get_if<InputError>(&opened)) return {2, std::move(error->message)};
     const InputFile& input = std::get<InputFile>(opened);
     if (options_.lines) return RunLines(input);
-    // A frame's bytes beyond what the reader holds are refused unread.
-    const std::size_t limit = options_.raw ? MessagePackReader::kLargestBuffer : InputFile::kNoLimit;
+    // A frame's bytes beyond what the reader holds are refused unread; text
+    // a few times longer than a frame may still be mostly spaces.
+    const std::size_t limit =
+        options_.raw ? MessagePackReader::kLargestBuffer : 4 * MessagePackReader::kLargestBuffer;
     std::variant<std::string, InputError> all = input.ReadAll(limit);
     if (auto* error = std::get_if<InputError>(&all)) return {2, std::move(error->message)};
     const std::string& text = std::get<std::string>(all);

@@ -68,5 +68,20 @@ TEST(LargeInput, FrameBeyondTheReaderIsRefused) {
   ExpectTooLarge(path, {{{"--raw", "-i"}, false}, {{"--raw"}, true}});
 }
 
+// A sparse file on tmpfs may claim 2^63-1 bytes: no reservation of that.
+TEST(LargeInput, SizeThatNoMemoryHoldsIsRefused) {
+  std::string pattern = "/dev/shm/wirepeek-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "no /dev/shm here: " << std::strerror(errno);
+  const std::filesystem::path dir = pattern;
+  const std::string path = SparseFile(dir, INT64_MAX);
+  if (path.empty()) {
+    const int error = errno;
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "/dev/shm takes no file of 2^63-1 bytes: " << std::strerror(error);
+  }
+  ExpectTooLarge(path, {{{"-i"}, false}, {{"--raw", "-i"}, false}, {{"-x", "-i"}, false}, {{"-"}, true}});
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace wirepeek::testing
