@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -51,6 +53,7 @@ class Session {
             : std::variant<InputFile, InputError>(InputFile::StandardInput());
     if (auto* error = std::get_if<InputError>(&opened)) return {2, std::move(error->message)};
     const InputFile& input = std::get<InputFile>(opened);
+    if (input.IsOutputOf(STDOUT_FILENO)) return {2, input.OutputError().message};
     if (options_.lines) return RunLines(input);
     // A frame's bytes beyond what the reader holds are refused unread; text
     // a few times longer than a frame may still be mostly spaces.

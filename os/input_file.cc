@@ -89,4 +89,15 @@ std::variant<std::string, InputError> InputFile::ReadAll(std::size_t limit) cons
 
 InputError InputFile::ReadError(int error) const { return Failure(name_, error); }
 
+bool InputFile::IsOutputOf(int outputFd) const {
+  struct stat input {};
+  struct stat output {};
+  if (::fstat(fd_, &input) != 0 || ::fstat(outputFd, &output) != 0) return false;
+  if (!S_ISREG(input.st_mode) || input.st_dev != output.st_dev || input.st_ino != output.st_ino) return false;
+  const int flags = ::fcntl(outputFd, F_GETFL);
+  return output.st_size > 0 || (flags >= 0 && (flags & O_APPEND) != 0);
+}
+
+InputError InputFile::OutputError() const { return {"wirepeek: " + name_ + ": input file is output file"}; }
+
 }  // namespace wirepeek

@@ -37,6 +37,12 @@ class InputFile {
   static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1) / 2;
   // The message for a read that failed with `error` (an errno value).
   InputError ReadError(int error) const;
+  // Whether this input is the regular file that `outputFd` writes into,
+  // past what has been read of it (the output is not empty, or appends):
+  // a run would read its own output until the disk is full.
+  bool IsOutputOf(int outputFd) const;
+  // "wirepeek: NAME: input file is output file".
+  InputError OutputError() const;
 
  private:
   InputFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
