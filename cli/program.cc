@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -53,7 +54,13 @@ SessionEnd RunText(const Options& options, Sink& sink) {
 SessionEnd RunJson(const Options& options, OutputBuffer& buffer) {
   JsonSink sink(buffer);
   JsonRenderer<JsonSink> renderer(sink);
-  return Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
+  try {
+    return Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
+  } catch (const std::bad_alloc&) {
+    // Every line stays whole JSON; the run then reports it as always.
+    renderer.CloseAfterOutOfMemory();
+    throw;
+  }
 }
 
 // Help or version, as they are, in no colour.

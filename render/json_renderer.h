@@ -45,8 +45,10 @@ class JsonRenderer {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
     });
+    errorOpen_ = true;
     writeString(line);
     endObject();
+    errorOpen_ = false;
   }
   // Error objects and message errors written so far, for -e.
   std::uint64_t ErrorLines() const { return errorLines_; }
@@ -94,12 +96,32 @@ class JsonRenderer {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
     });
+    errorOpen_ = true;
     writeString(message);
     out_.Bounded(kFormRoom, [&](auto& s) {
       s.Write(",\"offset\":");
       s.WriteInt64(offset);
     });
     endObject();
+    errorOpen_ = false;
+  }
+
+  // Memory ran out while an object was open: it is closed as valid JSON,
+  // with what it still holds back and an "error" member that says so, from
+  // what is already allocated, so that every line of the output stays whole.
+  void CloseAfterOutOfMemory() {
+    if (!inMessage_ && !errorOpen_) return;
+    fillSlot();
+    if (!closers_.empty()) {
+      std::reverse(closers_.begin(), closers_.end());
+      out_.Write(std::string_view(closers_.data(), closers_.size()));
+      closers_.clear();
+    }
+    // The walk's messages are ASCII: writing them holds nothing back.
+    if (!errors_.empty() || !replacedEnds_.empty()) writeHeldBack();
+    out_.Bounded(kFormRoom, [](auto& s) { s.Write(",\"error\":\"out of memory\"}\n"); });
+    inMessage_ = false;
+    errorOpen_ = false;
   }
 
   // An update's typed value, the message's only one.
@@ -183,6 +205,9 @@ class JsonRenderer {
     });
   }
   void OpenContainer(bool isMap, std::int32_t count) {
+    // Room for the closer first: memory that runs out leaves no bracket
+    // written that the stack does not know of.
+    if (count > 0 && closers_.size() == closers_.capacity()) closers_.reserve(2 * closers_.size() + 16);
     out_.Bounded(kFormRoom, [&](auto& s) {
       beginValue(s);
       s.Write(isMap ? '{' : '[');
@@ -203,9 +228,13 @@ class JsonRenderer {
   void MapKey(std::int32_t /*depth*/, Bytes key, bool following) {
     if (following) ElementSeparator();
     writePendingComma();
-    writeString(StringExtensions::AsCharacters(key));
+    // The key and its colon are whole before anything is held back for it.
+    const std::string_view text = StringExtensions::AsCharacters(key);
+    const bool replaced = out_.WriteString(text);
     out_.Write(':');
     slotOpen_ = true;
+    if (replaced) [[unlikely]]
+      holdReplaced(text);
   }
   void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) { closeContainer(); }
   // A map cut short at a key it cannot read ends there.
@@ -385,7 +414,10 @@ class JsonRenderer {
   // Any bytes as a string; those that needed a replacement are kept for
   // the message's "invalid_utf8" list.
   void writeString(std::string_view bytes) {
-    if (!out_.WriteString(bytes)) return;
+    if (out_.WriteString(bytes)) [[unlikely]]
+      holdReplaced(bytes);
+  }
+  void holdReplaced(std::string_view bytes) {
     replaced_ += bytes;
     replacedEnds_.push_back(replaced_.size());
   }
@@ -394,6 +426,8 @@ class JsonRenderer {
   std::uint64_t errorLines_ = 0;
   std::optional<std::size_t> line_;
   bool inMessage_ = false;
+  // An error object outside a message is being written.
+  bool errorOpen_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.
   bool slotOpen_ = false;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <simdjson.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -737,6 +738,84 @@ TEST(ProcessRobustness, NonBlockingInputIsWaitedFor) {
     EXPECT_TRUE(shown.ends_with("Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n")) << shown;
     EXPECT_EQ(child.Wait(), "exit 0");
     EXPECT_EQ(child.Errors(), "");
+  }
+}
+
+// A log whose objects hold back what memory must keep: nested containers,
+// keys and strings of invalid UTF-8, errors inside messages, and error
+// objects of their own.
+std::string HoldingLog() {
+  ByteVector payload;
+  for (int i = 0; i < 100; ++i) payload.insert(payload.end(), {0x81, 0xa2, 0xff, 0xfe});  // {"\xff\xfe":
+  constexpr std::uint32_t kStrings = 200000;
+  payload.insert(payload.end(), {0xdd, 0x00, 0x03, 0x0d, 0x40});  // an array of kStrings
+  for (std::uint32_t i = 0; i < kStrings; ++i) payload.insert(payload.end(), {0xa1, 0x80});  // "\x80"
+  payload.push_back(0xc1);  // a code never used, then the frame ends inside the maps
+  ByteVector frame = {0x94, 0x05, 0x00, 0x05, 0xc6};
+  for (int shift = 24; shift >= 0; shift -= 8)
+    frame.push_back(static_cast<std::uint8_t>(payload.size() >> shift));
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  std::string log;
+  for (int line = 0; line < 3; ++line) log += EncodeBase64(frame) + "\n!!!!\n";
+  return log;
+}
+
+// Why `output` is not lines of whole JSON objects; empty when it is.
+std::string BrokenJsonLine(std::string_view output) {
+  if (!output.empty() && output.back() != '\n') return "the last line has no LF";
+  static simdjson::dom::parser parser;
+  for (std::size_t number = 1; !output.empty(); ++number) {
+    const std::string_view line = output.substr(0, output.find('\n'));
+    output.remove_prefix(line.size() + 1);
+    // As deep as the deepest nesting a packet argument holds.
+    if (parser.allocate(std::max<std::size_t>(line.size(), 64), std::size_t{1} << 20) != simdjson::SUCCESS)
+      return "no parser";
+    simdjson::dom::object object;
+    if (parser.parse(simdjson::padded_string(line)).get(object) != simdjson::SUCCESS)
+      return "line " + std::to_string(number) + ": " +
+             std::string(line.substr(line.size() - std::min<std::size_t>(line.size(), 200)));
+  }
+  return "";
+}
+
+// Memory that runs out anywhere in a JSON run leaves every line of the
+// output whole JSON: the open object is closed with an "error" member.
+TEST(ProcessRobustness, JsonOutOfMemoryLeavesEveryLineWhole) {
+  if (WithSanitizer()) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  const TempDir dir;
+  const std::string log = dir.Write("log", HoldingLog());
+  const struct {
+    std::vector<std::string> arguments;
+    bool fromLog;
+  } kRuns[] = {
+      {{"--json", NestedArrays(kLargestArgument)}, false},
+      {{"--json", "-l"}, true},
+  };
+  for (const auto& run : kRuns) {
+    int cutShort = 0;
+    // From the least that the program starts in.
+    for (rlim_t kib = 2048; kib <= 12 * 1024; kib += 256) {
+      SCOPED_TRACE(std::to_string(kib) + " KiB, " + run.arguments[1].substr(0, 10));
+      const int input = run.fromLog ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      Pipe pipe;
+      Child child(
+          run.arguments, pipe.ends[1], [kib] { SetLimit(RLIMIT_AS, kib * 1024); }, input);
+      if (input >= 0) ::close(input);
+      pipe.CloseWriter();
+      const std::string output = ReadAll(pipe.ends[0]);
+      const std::string ended = child.Wait();
+      const std::string errors = child.Errors();
+      EXPECT_EQ(BrokenJsonLine(output), "");
+      if (ended == "exit 1") {
+        EXPECT_EQ(errors, "wirepeek: out of memory\n");
+        if (output.find("\"error\":\"out of memory\"") != std::string::npos) ++cutShort;
+      } else {
+        EXPECT_EQ(ended, "exit 0");
+        EXPECT_EQ(errors, "");
+      }
+    }
+    // Some limits fell inside an object.
+    EXPECT_GT(cutShort, 0);
   }
 }
 
