@@ -34,6 +34,10 @@ void WriteError(std::string line) {
   [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
+void WriteHints(std::string_view lines) {
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, lines.data(), lines.size());
+}
+
 // --color=auto colours a terminal, unless the environment asks for none.
 bool ColourWanted(ColorMode mode, bool terminal) {
   if (mode != ColorMode::Auto) return mode == ColorMode::Always;
@@ -111,6 +115,7 @@ int Program::Main(int argc, const char* const* argv) {
       end = RunText(options, sink);
     }
   });
+  if (!end.hints.empty()) WriteHints(end.hints);
   if (!end.error.empty()) WriteError(end.error);
   return written != 0 ? written : end.status;
 }
@@ -137,6 +142,7 @@ int Program::Main(std::span<const std::string_view> args, Console& console) {
     ConsoleSink sink(console, options.lf);
     end = RunText(options, sink);
   }
+  if (!end.hints.empty()) WriteHints(end.hints);
   if (!end.error.empty()) WriteError(end.error);
   return end.status;
 }

@@ -24,12 +24,15 @@ class RunPacket {
     MessageLoop<Renderer>(renderer_).readBytes(reader);
     return true;
   }
+  // How many texts were no packets, so far.
+  std::uint64_t NotPackets() const { return notPackets_; }
   // The text's frame, or the one status line when it is not a packet; false
   // as PrintFrame is.
   [[nodiscard]] bool PrintText(std::string_view text) {
     const PacketDecoder::Result decoded = decoder_.Decode(text);
     if (decoded.status != OperationStatus::Done) {
       renderer_.StatusLine(decoder_.StatusLine(decoded.status));
+      ++notPackets_;
       return true;
     }
     return PrintFrame(decoded.frame);
@@ -38,6 +41,7 @@ class RunPacket {
  private:
   Renderer& renderer_;
   PacketDecoder decoder_;
+  std::uint64_t notPackets_ = 0;
 };
 
 }  // namespace wirepeek

@@ -7,6 +7,7 @@
 #include "base/string_extensions.h"
 #include "input/argument_text.h"
 #include "input/base64.h"
+#include "input/base64_url.h"
 #include "input/hex.h"
 
 namespace wirepeek {
@@ -44,6 +45,10 @@ PacketDecoder::Result PacketDecoder::Decode(std::string_view text) {
     // Sized to the text, so the characters always fit.
     StringExtensions::ToSpan(characters, lowBytes_);
     input = Bytes(lowBytes_.data(), characters.size());
+  }
+  if (encoding_ == TextEncoding::Base64Url) {
+    StandardBase64FromUrl(input, standard_);
+    input = Bytes(standard_.data(), standard_.size());
   }
   const bool hex = encoding_ == TextEncoding::Hex;
   const std::size_t capacity = hex ? input.size() / 2 : (input.size() >> 2) * 3;

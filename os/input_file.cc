@@ -46,6 +46,13 @@ std::variant<InputFile, InputError> InputFile::Open(std::string_view path) {
   return InputFile(fd, QuotedName(path), true);
 }
 
+bool InputFile::Exists(std::string_view path) {
+  struct stat status {};
+  return ::stat(std::string(path).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool InputFile::StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(other.fd_), name_(std::move(other.name_)), owned_(std::exchange(other.owned_, false)) {}
 

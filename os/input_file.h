@@ -19,6 +19,9 @@ class InputFile {
  public:
   static InputFile StandardInput();
   static std::variant<InputFile, InputError> Open(std::string_view path);
+  // Whether `path` names something that -i could read: not a directory.
+  static bool Exists(std::string_view path);
+  static bool StandardInputIsTerminal();
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&&) = delete;
