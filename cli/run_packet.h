@@ -21,7 +21,7 @@ class RunPacket {
   [[nodiscard]] bool PrintFrame(Bytes frame) {
     if (frame.size() > MessagePackReader::kLargestBuffer) return false;
     MessagePackReader reader(frame);
-    MessageLoop<Renderer>(renderer_).readBytes(reader);
+    MessageLoop<Renderer>(renderer_).ReadBytes(reader);
     return true;
   }
   // How many texts were no packets, so far.
@@ -31,7 +31,7 @@ class RunPacket {
   [[nodiscard]] bool PrintText(std::string_view text) {
     const PacketDecoder::Result decoded = decoder_.Decode(text);
     if (decoded.status != OperationStatus::Done) {
-      renderer_.StatusLine(decoder_.StatusLine(decoded.status));
+      renderer_.StatusLine({decoder_.Encoding(), decoded.status});
       ++notPackets_;
       return true;
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -16,6 +14,7 @@
 #include "input/packet_text.h"
 #include "os/input_file.h"
 #include "os/line_reader.h"
+#include "os/standard_output.h"
 
 namespace wirepeek {
 
@@ -70,7 +69,7 @@ class Session {
             : std::variant<InputFile, InputError>(InputFile::StandardInput());
     if (auto* error = std::get_if<InputError>(&opened)) return Failed(std::move(error->message));
     const InputFile& input = std::get<InputFile>(opened);
-    if (input.IsOutputOf(STDOUT_FILENO)) return Failed(input.OutputError().message);
+    if (input.IsOutputOf(StandardOutput::kDescriptor)) return Failed(input.OutputError().message);
     if (options_.lines) return RunLines(input);
     // A frame's bytes beyond what the reader holds are refused unread; text
     // a few times longer than a frame may still be mostly spaces.
@@ -101,13 +100,13 @@ class Session {
       // However long a run of lines that are no packets, a signal is heeded.
       SignalCheckpoint::Pass();
       if (IsBlank(*line)) continue;
-      renderer_.BeginLine(lines.lineNumber());
+      renderer_.BeginLine(lines.LastLine());
       const std::uint64_t before = packets_.NotPackets();
       if (!packets_.PrintText(*line)) return TooLarge(input);
       if (packets_.NotPackets() != before) [[unlikely]]
         NoteNotAPacket(*line);
     }
-    if (lines.error() != 0) return Failed(input.ReadError(lines.error()).message);
+    if (lines.Error() != 0) return Failed(input.ReadError(lines.Error()).message);
     return Finished();
   }
 
