@@ -603,7 +603,7 @@ bool PollUntil(const std::function<bool()>& done) {
 // Writes lines of `line` into a pipe until its reader has gone.
 class EndlessInput {
  public:
-  explicit EndlessInput(std::string line) {
+  explicit EndlessInput(const std::string& line) {
     std::signal(SIGPIPE, SIG_IGN);
     std::string chunk;
     while (chunk.size() < 65536) chunk += line;
@@ -852,7 +852,7 @@ TEST(ProcessRobustness, JsonOutOfMemoryLeavesEveryLineWhole) {
   for (const auto& run : kRuns) {
     int cutShort = 0;
     // From the least that the program starts in.
-    for (rlim_t kib = 2048; kib <= 12 * 1024; kib += 256) {
+    for (rlim_t kib = 2048; kib <= rlim_t{12} * 1024; kib += 256) {
       SCOPED_TRACE(std::to_string(kib) + " KiB, " + run.arguments[1].substr(0, 10));
       const int input = run.fromLog ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1;
       Pipe pipe;
