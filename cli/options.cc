@@ -70,15 +70,18 @@ LongMatch FindLong(std::string_view name) {
   if (name.empty()) return match;
   for (const OptionName& known : kKnownOptions) {
     if (known.longName == name) return {&known, {}};
+  }
+  bool ambiguous = false;
+  for (const OptionName& known : kKnownOptions) {
     if (!known.longName.starts_with(name)) continue;
     match.candidates.push_back(&known);
-    if (match.known == nullptr) {
-      match.known = &known;
-    } else if (match.known->id != known.id || match.known->value != known.value) {
-      match.known = nullptr;
-    }
+    const OptionName& first = *match.candidates.front();
+    ambiguous = ambiguous || first.id != known.id || first.value != known.value;
   }
-  if (match.candidates.size() < 2 || match.known != nullptr) match.candidates.clear();
+  if (!ambiguous) {
+    match.known = match.candidates.empty() ? nullptr : match.candidates.front();
+    match.candidates.clear();
+  }
   return match;
 }
 
