@@ -26,7 +26,8 @@ enum class Id {
   Utf8,
   Lf,
   Json,
-  Url
+  Url,
+  Encode
 };
 
 enum class Value { None, Required, Optional };
@@ -55,6 +56,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Lf, '\0', "lf", Value::None},
     OptionName{Id::Json, '\0', "json", Value::None},
     OptionName{Id::Url, '\0', "url", Value::None},
+    OptionName{Id::Encode, '\0', "encode", Value::None},
 };
 
 // A long name in full, or an unambiguous start of one, as getopt_long
@@ -231,6 +233,9 @@ class Parser {
       case Id::Url:
         options_.url = true;
         break;
+      case Id::Encode:
+        options_.encode = true;
+        break;
     }
     return std::nullopt;
   }
@@ -240,10 +245,21 @@ class Parser {
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
       return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
-    if (options_.url && (options_.hex || options_.raw))
-      return Error({"options ", "--url", " and ", options_.hex ? "--hex" : "--raw", " cannot be combined"});
+    if (options_.url && (options_.hex || options_.raw || options_.encode)) {
+      return Error({"options ", "--url", " and ",
+                    options_.hex   ? "--hex"
+                    : options_.raw ? "--raw"
+                                   : "--encode",
+                    " cannot be combined"});
+    }
+    if (options_.encode && options_.json)
+      return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
     using Kind = PacketSource::Kind;
     if (input_ && operand) return Error({"extra operand ", *operand});
+    // JSON Lines come from a stream too.
+    if (operand && *operand != "-" && options_.encode)
+      return Error(
+          {"option ", "--encode", " reads standard input or ", "-i FILE", ", not the argument ", *operand});
     // A log or a frame's bytes come from a stream, never from the argument.
     if (operand && *operand != "-" && (options_.lines || options_.raw)) {
       return Error({"option ", options_.lines ? "--lines" : "--raw", " reads standard input or ", "-i FILE",
@@ -252,7 +268,7 @@ class Parser {
     const std::optional<std::string_view> name = input_ ? input_ : operand;
     if (name && *name != "-") {
       options_.source = {input_ ? Kind::File : Kind::Argument, *name};
-    } else if (name || options_.lines || options_.raw) {
+    } else if (name || options_.lines || options_.raw || options_.encode) {
       options_.source = {Kind::StandardInput, {}};
     }
     return options_;

@@ -37,6 +37,7 @@ struct Options {
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
   bool url = false;         // --url: URL-safe Base64, padding optional
+  bool encode = false;      // --encode: JSON Lines back to packets
 
   friend bool operator==(const Options&, const Options&) = default;
 };

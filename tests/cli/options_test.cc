@@ -35,6 +35,7 @@ struct Set {
   Set& Lf() { return o.lf = true, *this; }
   Set& Json() { return o.json = true, *this; }
   Set& Url() { return o.url = true, *this; }
+  Set& Encode() { return o.encode = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
 };
 
@@ -48,7 +49,7 @@ std::string Describe(const Parsed& parsed) {
   text << "help=" << o.help << " version=" << o.version << " source=" << static_cast<int>(o.source.kind)
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
-       << " lf=" << o.lf << " json=" << o.json << " url=" << o.url;
+       << " lf=" << o.lf << " json=" << o.json << " url=" << o.url << " encode=" << o.encode;
   return text.str();
 }
 
@@ -202,7 +203,8 @@ TEST(Options, LongNamesMayBeCut) {
       {{"--hel"}, Set().Help()},
       {{"--inp", "f"}, Set(File("f"))},
       {{"--inp=f"}, Set(File("f"))},
-      {{"--e", "P"}, Set(Argument("P")).ExitStatus()},
+      {{"--ex", "P"}, Set(Argument("P")).ExitStatus()},
+      {{"--e"}, Error("option '--e' is ambiguous; possibilities: '--exit-status' '--encode'")},
       {{"--col=never", "P"}, Set(Argument("P")).Color(ColorMode::Never)},
       {{"--co", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
       {{"--colo", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
@@ -226,6 +228,7 @@ TEST(Options, Conflicts) {
       {{"--raw", "-x"}, Error("options '--raw' and '--hex' cannot be combined")},
       {{"--url", "-x", "P"}, Error("options '--url' and '--hex' cannot be combined")},
       {{"--raw", "--url"}, Error("options '--url' and '--raw' cannot be combined")},
+      {{"--url", "--encode"}, Error("options '--url' and '--encode' cannot be combined")},
       {{"-x", "--raw", "-"}, Error("options '--raw' and '--hex' cannot be combined")},
       {{"-i", "f", "P"}, Error("extra operand 'P'")},
       {{"-i", "f", "-"}, Error("extra operand '-'")},
@@ -233,6 +236,22 @@ TEST(Options, Conflicts) {
       {{"-l", "log"}, Error("option '--lines' reads standard input or '-i FILE', not the argument 'log'")},
       {{"--raw", "f.bin"},
        Error("option '--raw' reads standard input or '-i FILE', not the argument 'f.bin'")},
+  });
+}
+
+// --encode reads JSON Lines from a stream, and writes packets in the
+// forms that -x and --raw name.
+TEST(Options, Encode) {
+  ExpectParses({
+      {{"--encode"}, Set(kStdin).Encode()},
+      {{"--encode", "-"}, Set(kStdin).Encode()},
+      {{"--encode", "-i", "log.json"}, Set(File("log.json")).Encode()},
+      {{"--encode", "-l", "-x"}, Set(kStdin).Encode().Lines().Hex()},
+      {{"--encode", "--raw"}, Set(kStdin).Encode().Raw()},
+      {{"--encode", "P"}, Error("option '--encode' reads standard input or '-i FILE', not the argument 'P'")},
+      {{"--encode", "--json"}, Error("options '--encode' and '--json' cannot be combined")},
+      {{"--encode", "--raw", "-l"}, Error("options '--raw' and '--lines' cannot be combined")},
+      {{"--encode=yes"}, Error("option '--encode' doesn't allow an argument")},
   });
 }
 
