@@ -22,14 +22,14 @@ TEST(OwnOutput, InputFileThatIsTheOutputIsRefused) {
     std::vector<std::string> arguments;
     bool fromStandardInput;
     int outputFlags;
-    bool refused;
   } kRuns[] = {
-      {{"-l", "-i"}, false, O_APPEND, true},
-      {{"-i"}, false, O_APPEND, true},
-      {{"-l"}, true, O_APPEND, true},
-      {{"-"}, true, O_APPEND, true},
+      {{"-l", "-i"}, false, O_APPEND},
+      {{"-i"}, false, O_APPEND},
+      {{"-l"}, true, O_APPEND},
+      {{"-"}, true, O_APPEND},
+      {{"--encode", "-i"}, false, O_APPEND},
       // Written over from its start, the file is not empty: still its own input.
-      {{"-l", "-i"}, false, 0, true},
+      {{"-l", "-i"}, false, 0},
   };
   for (const auto& run : kRuns) {
     const TempDir dir;
