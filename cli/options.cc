@@ -1,9 +1,11 @@
 #include "cli/options.h"
 
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/shown_name.h"
@@ -27,6 +29,8 @@ enum class Id {
   Lf,
   Json,
   Url,
+  Pcap,
+  WsPort,
   Encode
 };
 
@@ -56,6 +60,8 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Lf, '\0', "lf", Value::None},
     OptionName{Id::Json, '\0', "json", Value::None},
     OptionName{Id::Url, '\0', "url", Value::None},
+    OptionName{Id::Pcap, '\0', "pcap", Value::Required},
+    OptionName{Id::WsPort, '\0', "ws-port", Value::Required},
     OptionName{Id::Encode, '\0', "encode", Value::None},
 };
 
@@ -233,6 +239,19 @@ class Parser {
       case Id::Url:
         options_.url = true;
         break;
+      case Id::Pcap:
+        options_.capture = true;
+        pcap_ = value;
+        break;
+      case Id::WsPort: {
+        unsigned port = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (error != std::errc() || end != value.data() + value.size() || port == 0 || port > 65535) {
+          return Error({"invalid argument ", value, " for ", spelled});
+        }
+        options_.webSocketPorts.push_back(static_cast<std::uint16_t>(port));
+        break;
+      }
       case Id::Encode:
         options_.encode = true;
         break;
@@ -255,6 +274,8 @@ class Parser {
     if (options_.encode && options_.json)
       return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
     using Kind = PacketSource::Kind;
+    if (options_.capture) return ResolveCapture(operand);
+    if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});
     if (input_ && operand) return Error({"extra operand ", *operand});
     // JSON Lines come from a stream too.
     if (operand && *operand != "-" && options_.encode)
@@ -274,9 +295,25 @@ class Parser {
     return options_;
   }
 
+  // --pcap reads its file and nothing else.
+  std::variant<Options, UsageError> ResolveCapture(std::optional<std::string_view> operand) {
+    for (const auto& [set, name] :
+         {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
+          std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"},
+          std::pair{options_.encode, "--encode"}, std::pair{options_.url, "--url"}}) {
+      if (set) return Error({"options ", "--pcap", " and ", name, " cannot be combined"});
+    }
+    if (operand) return Error({"extra operand ", *operand});
+    using Kind = PacketSource::Kind;
+    options_.source =
+        *pcap_ == "-" ? PacketSource{Kind::StandardInput, {}} : PacketSource{Kind::File, *pcap_};
+    return options_;
+  }
+
   std::span<const std::string_view> args_;
   Options options_;
   std::optional<std::string_view> input_;
+  std::optional<std::string_view> pcap_;
 };
 
 }  // namespace

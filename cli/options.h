@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace wirepeek {
 
@@ -37,7 +39,12 @@ struct Options {
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
   bool url = false;         // --url: URL-safe Base64, padding optional
-  bool encode = false;      // --encode: JSON Lines back to packets
+  // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
+  // binary messages are the packets; --ws-port=PORT, repeatable, names
+  // ports whose connections are WebSocket from their first byte.
+  bool capture = false;
+  std::vector<std::uint16_t> webSocketPorts;
+  bool encode = false;  // --encode: JSON Lines back to packets
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -7,6 +7,7 @@
 
 #include "base/shown_name.h"
 #include "base/signal_checkpoint.h"
+#include "cli/capture_session.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "cli/run_packet.h"
@@ -70,6 +71,7 @@ class Session {
     if (auto* error = std::get_if<InputError>(&opened)) return Failed(std::move(error->message));
     const InputFile& input = std::get<InputFile>(opened);
     if (input.IsOutputOf(StandardOutput::kDescriptor)) return Failed(input.OutputError().message);
+    if (options_.capture) return RunCapture(input);
     if (options_.lines) return RunLines(input);
     // A frame's bytes beyond what the reader holds are refused unread; text
     // a few times longer than a frame may still be mostly spaces.
@@ -107,6 +109,13 @@ class Session {
         NoteNotAPacket(*line);
     }
     if (lines.Error() != 0) return Failed(input.ReadError(lines.Error()).message);
+    return Finished();
+  }
+
+  SessionEnd RunCapture(const InputFile& input) {
+    CaptureSession<Renderer, Sink> capture(renderer_, sink_, packets_);
+    std::variant<bool, InputError> end = capture.Run(input, options_.webSocketPorts);
+    if (auto* error = std::get_if<InputError>(&end)) return Failed(std::move(error->message));
     return Finished();
   }
 

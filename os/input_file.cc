@@ -107,4 +107,12 @@ bool InputFile::IsOutputOf(int outputFd) const {
 
 InputError InputFile::OutputError() const { return {"wirepeek: " + name_ + ": input file is output file"}; }
 
+InputError InputFile::Unreadable(std::string_view problem) const {
+  std::string message = "wirepeek: ";
+  message += name_;
+  message += ": ";
+  message += problem;
+  return {message};
+}
+
 }  // namespace wirepeek

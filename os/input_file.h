@@ -46,6 +46,8 @@ class InputFile {
   bool IsOutputOf(int outputFd) const;
   // "wirepeek: NAME: input file is output file".
   InputError OutputError() const;
+  // The message for input that is not what it should be: "wirepeek: NAME: " and `problem`.
+  InputError Unreadable(std::string_view problem) const;
 
  private:
   InputFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}

@@ -229,6 +229,7 @@ TEST(Options, Conflicts) {
       {{"--url", "-x", "P"}, Error("options '--url' and '--hex' cannot be combined")},
       {{"--raw", "--url"}, Error("options '--url' and '--raw' cannot be combined")},
       {{"--url", "--encode"}, Error("options '--url' and '--encode' cannot be combined")},
+      {{"--url", "--pcap=f"}, Error("options '--pcap' and '--url' cannot be combined")},
       {{"-x", "--raw", "-"}, Error("options '--raw' and '--hex' cannot be combined")},
       {{"-i", "f", "P"}, Error("extra operand 'P'")},
       {{"-i", "f", "-"}, Error("extra operand '-'")},
