@@ -53,6 +53,7 @@ struct Options {
   bool mergeStats = false;
   std::size_t field = 0;  // --field=N: field N of each line is the packet (implies -l)
   std::vector<std::string_view> mergeFiles;
+  bool url = false;  // --url: URL-safe Base64, padding optional
   // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
   // binary messages are the packets; --ws-port=PORT, repeatable, names
   // ports whose connections are WebSocket from their first byte.
@@ -73,8 +74,8 @@ struct UsageError {
 
 // Parses the argument list without the program name, the way GNU getopt_long
 // does with POSIXLY_CORRECT: options stop at the first operand or at "--";
-// short options may be bundled ("-lx", "-iFILE"); long names are matched in
-// full only, without abbreviations. A value option given twice keeps its last
+// short options may be bundled ("-lx", "-iFILE"); a long name may be cut to
+// any start that names one option ("--jso"). A value option given twice keeps its last
 // value. -h and -V take effect where they stand, so that nothing after them
 // can fail. The first operand is the packet ("-": standard input) and later
 // ones are ignored; an argument list that starts with an operand is a packet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -66,22 +67,33 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
       // JSON Lines: LF line ends and no colour, whatever the options say of them.
       JsonSink sink(out.Buffer());
       if (options.stats != StatsMode::None) {
-        end = RunTraffic<StatsRenderer<JsonSink>>(options, sink, StatsForm::Json);
+        end = RunTraffic<StatsRenderer>(options, sink, StatsForm::Json);
+      } else if (options.field > 0) {
+        end = RunTraffic<JsonRenderer<JsonSink, true>>(options, sink);
+      } else if (options.selection.Narrows()) {
+        end = RunSelected<JsonRenderer<JsonSink>>(options, sink);
       } else {
-        end = options.field > 0 ? RunTraffic<JsonRenderer<JsonSink, true>>(options, sink)
-                                : RunRenderer<JsonRenderer<JsonSink>>(options, sink);
+        JsonRenderer<JsonSink> renderer(sink);
+        try {
+          end = Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
+        } catch (const std::bad_alloc&) {
+          // Every line stays whole JSON; the run then reports it as always.
+          renderer.CloseAfterOutOfMemory();
+          throw;
+        }
       }
     } else {
       end = out.RunText(options, [&options](auto& sink) {
         using Sink = std::remove_reference_t<decltype(sink)>;
         if (options.stats != StatsMode::None) {
           const StatsForm form = options.stats == StatsMode::Tsv ? StatsForm::Tsv : StatsForm::Table;
-          return RunTraffic<StatsRenderer<Sink>>(options, sink, form);
+          return RunTraffic<StatsRenderer>(options, sink, form);
         }
         return RunRenderer<TextRenderer<Sink>>(options, sink, options.utf8);
       });
     }
   });
+  if (!end.hints.empty()) WriteErrorLine(end.hints.substr(0, end.hints.size() - 1));
   if (!end.error.empty()) WriteErrorLine(end.error);
   return written != 0 ? written : end.status;
 }

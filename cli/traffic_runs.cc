@@ -7,6 +7,7 @@
 #include "render/stats_renderer.h"
 #include "render/text_renderer.h"
 #include "sink/json_sink.h"
+#include "sink/monochrome_terminal_sink.h"
 #include "sink/plain_sink.h"
 #include "sink/terminal_sink.h"
 
@@ -14,11 +15,14 @@ namespace wirepeek {
 
 template SessionEnd RunSelected<TextRenderer<PlainSink>>(const Options&, PlainSink&, const bool&);
 template SessionEnd RunSelected<TextRenderer<TerminalSink>>(const Options&, TerminalSink&, const bool&);
+template SessionEnd RunSelected<TextRenderer<MonochromeTerminalSink>>(const Options&, MonochromeTerminalSink&,
+                                                                      const bool&);
 template SessionEnd RunSelected<JsonRenderer<JsonSink>>(const Options&, JsonSink&);
 template SessionEnd RunTraffic<JsonRenderer<JsonSink, true>>(const Options&, JsonSink&);
 template SessionEnd RunTraffic<CsvRenderer<JsonSink>>(const Options&, JsonSink&);
-template SessionEnd RunTraffic<StatsRenderer<PlainSink>>(const Options&, PlainSink&, const StatsForm&);
-template SessionEnd RunTraffic<StatsRenderer<TerminalSink>>(const Options&, TerminalSink&, const StatsForm&);
-template SessionEnd RunTraffic<StatsRenderer<JsonSink>>(const Options&, JsonSink&, const StatsForm&);
+template SessionEnd RunTraffic<StatsRenderer>(const Options&, PlainSink&, const StatsForm&);
+template SessionEnd RunTraffic<StatsRenderer>(const Options&, TerminalSink&, const StatsForm&);
+template SessionEnd RunTraffic<StatsRenderer>(const Options&, MonochromeTerminalSink&, const StatsForm&);
+template SessionEnd RunTraffic<StatsRenderer>(const Options&, JsonSink&, const StatsForm&);
 
 }  // namespace wirepeek

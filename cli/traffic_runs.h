@@ -8,7 +8,6 @@ namespace wirepeek {
 // Named here, built only in the unit of these runs.
 template <typename Sink>
 class CsvRenderer;
-template <typename Sink>
 class StatsRenderer;
 
 // The sessions of the traffic options: through `Renderer` behind the

@@ -86,6 +86,8 @@ class CsvRenderer {
     index_ = 0;
   }
   void EndMessage(const MessageHead& /*head*/) { endMessage(); }
+  // Records are written whole: nothing is left open to close.
+  void CloseAfterOutOfMemory(const ContainerStack& /*open*/) {}
   void EndFrame(const ContainerStack& /*open*/) {
     if (inMessage_) endMessage();
   }

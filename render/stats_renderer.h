@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -20,11 +21,13 @@ namespace wirepeek {
 // --stats: counts the walk's messages per topic instead of printing them,
 // and prints the statistics once the input is read (Finish). Values are
 // read by the walk as ever, and nothing of them is kept: memory grows with
-// the topics, not the messages.
-template <typename Sink>
+// the topics, not the messages. The walk does not depend on the sink,
+// which only the report at the end writes to: one walk serves every sink.
 class StatsRenderer {
  public:
-  StatsRenderer(Sink& sink, StatsForm form) : out_(sink), form_(form) {}
+  template <typename Sink>
+  StatsRenderer(Sink& sink, StatsForm form)
+      : print_([&sink, form](const TrafficStats& stats) { WriteStats(sink, stats, form); }) {}
 
   void BeginLine(std::uint64_t /*lineNumber*/) {}
   void BeginFields(std::span<const std::string_view> /*fields*/) {}
@@ -58,6 +61,8 @@ class StatsRenderer {
   // Where the message's value ended, before EndMessage.
   void ValueEnd(std::int32_t offset) { end_ = offset; }
   void EndMessage(const MessageHead& /*head*/) { endMessage(end_); }
+  // Nothing is printed before the end: nothing is left open.
+  void CloseAfterOutOfMemory(const ContainerStack& /*open*/) {}
   void EndFrame(const ContainerStack& /*open*/) {
     // A message that a fatal error cut short was read up to that error.
     if (inMessage_) endMessage(end_);
@@ -70,7 +75,7 @@ class StatsRenderer {
     end_ = error.offset;
   }
   // After the last packet.
-  void Finish() { WriteStats(out_, stats_, form_); }
+  void Finish() { print_(stats_); }
 
   void TypedBoolean(bool /*value*/) {}
   void TypedFloat64(double /*value*/) {}
@@ -102,8 +107,7 @@ class StatsRenderer {
     inMessage_ = false;
   }
 
-  Sink& out_;
-  StatsForm form_;
+  std::function<void(const TrafficStats&)> print_;
   TrafficStats stats_;
   // The topic of the last message: runs of one topic look it up once.
   TopicStats* topic_ = nullptr;

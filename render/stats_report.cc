@@ -1,6 +1,6 @@
 #include "render/stats_report.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -37,12 +37,20 @@ std::string Duration(TickSum ticks) {
 }
 
 // Shortest round-trip digits, or with `precision` significant ones.
-std::string Real(double value, std::optional<int> precision = std::nullopt) {
-  char text[64];
-  const auto result =
-      precision ? std::to_chars(text, text + sizeof text, value, std::chars_format::general, *precision)
-                : std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+// Shortest round-trip digits, in the program's float form, which JSON
+// takes as a number.
+std::string Real(double value) {
+  char text[TextForms::kMaxLength];
+  const char* end = TextForms::FormatDouble(text, value);
+  return std::string(static_cast<const char*>(text), end);
+}
+
+// A rate for the table, to three decimals.
+std::string Rounded(double value) {
+  const auto thousandths = static_cast<std::int64_t>(std::llround(value * 1000));
+  std::string text = std::to_string(thousandths / 1000) + ".";
+  const std::string fraction = std::to_string(thousandths % 1000);
+  return text + std::string(3 - fraction.size(), '0') + fraction;
 }
 
 // Messages per second of timestamp; none without a span forward.
@@ -90,7 +98,7 @@ StatsTable TopicTable(const TrafficStats& stats) {
       row.push_back(Duration(topic.last));
       row.push_back(Duration(TickSum(topic.last) - topic.first));
       const std::optional<double> rate = Rate(topic);
-      row.push_back(rate ? Real(*rate, 6) : "");
+      row.push_back(rate ? Rounded(*rate) : "");
       const bool any = topic.intervals > 0;
       row.push_back(any ? Duration(topic.minInterval) : "");
       row.push_back(any ? Duration(topic.intervalSum / static_cast<TickSum>(topic.intervals)) : "");

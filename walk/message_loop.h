@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 #include "base/exception.h"
@@ -43,6 +44,10 @@ class MessageLoop {
         // Always the main reader's offset, also for a failure inside a raw payload.
         out_.Error(WalkError::Raised(failure, reader.Offset()));
         break;
+      } catch (const std::bad_alloc&) {
+        // The run ends; what was printed is closed where the output needs it.
+        out_.CloseAfterOutOfMemory(values_.Open());
+        throw;
       }
     }
     out_.EndFrame(values_.Open());

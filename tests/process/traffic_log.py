@@ -189,7 +189,9 @@ class Work:
 def run(args, stdin=None):
     """Runs a command and returns its standard output as bytes."""
     done = subprocess.run(args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    if done.returncode not in (0, 3) or done.stderr:
+    # Hints (a line that may be URL-safe Base64) are no failure.
+    errors = [line for line in done.stderr.splitlines() if not line.startswith(b"wirepeek: hint: ")]
+    if done.returncode not in (0, 3) or errors:
         sys.exit(f"{args} ended with {done.returncode}: {done.stderr.decode(errors='replace')}")
     return done.stdout
 

@@ -43,7 +43,7 @@ TEST(Selection, PrintsOnlyTheSelectedMessages) {
       {{"--type=raw", "--topic=5", std::string(kCutKeyFirst)}, "", std::string(kCutKeyFive), "exit 0"},
       {{"--type=boolean", "--topic=5", std::string(kCutKeyFirst)}, "", "", "exit 0"},
       {{"-l", "--topic=5", "-e"},
-       std::string(kBothFine) + "\n\n" + std::string(kFatalFirst) + "\nxx\n" + std::string(kCutKeyFirst) +
+       std::string(kBothFine) + "\n\n" + std::string(kFatalFirst) + "\n!!\n" + std::string(kCutKeyFirst) +
            "\n",
        "==> line 1 <==\nPacket update '5' at 00:00:00:\nTopic set to: False\n==> line 3 <==\n" +
            std::string(kInvalidFive) +
