@@ -125,21 +125,33 @@ bool NothingShown(const DiscardingConsole& console) {
   return console.OutputHash() == DiscardingConsole(0).OutputHash();
 }
 
+// Standard error without the hints a run may end with, one line each.
+std::string WithoutHints(std::string_view errors) {
+  std::string kept;
+  while (!errors.empty()) {
+    const std::string_view line = errors.substr(0, errors.find('\n') + 1);
+    if (!line.starts_with("wirepeek: hint: ")) kept += line;
+    errors.remove_prefix(line.size() == 0 ? errors.size() : line.size());
+  }
+  return kept;
+}
+
 // Errors go to standard error alone: one line, or for a wrong command line
-// that line and the hint; and the status says so.
+// that line and the hint; and the status says so. A run's hints may follow.
 void CheckErrors(const Parsed& parsed, const Run& run, const DiscardingConsole& console) {
   if (const auto* usage = std::get_if<wirepeek::UsageError>(&parsed)) {
     Fail(run.status != 2 || run.errors != usage->message + std::string(kTryHelp) || !NothingShown(console));
     return;
   }
   const wirepeek::Options& options = std::get<wirepeek::Options>(parsed);
+  const std::string errorLines = WithoutHints(run.errors);
   if (run.status == 2) {
-    const std::string_view errors = run.errors;
+    const std::string_view errors = errorLines;
     Fail(!errors.starts_with("wirepeek: ") || errors.find('\n') != errors.size() - 1 ||
          !NothingShown(console));
     return;
   }
-  Fail(!run.errors.empty() || (run.status != 0 && run.status != 3) ||
+  Fail(!errorLines.empty() || (run.status != 0 && run.status != 3) ||
        (run.status == 3 && !options.exitStatus));
 }
 
