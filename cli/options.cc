@@ -3,12 +3,28 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json };
+enum class Id {
+  Help,
+  Version,
+  Input,
+  Lines,
+  Hex,
+  Raw,
+  Color,
+  Always,
+  Never,
+  ExitStatus,
+  Utf8,
+  Lf,
+  Json,
+  Har
+};
 
 struct OptionName {
   Id id;
@@ -32,6 +48,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Utf8, '\0', "utf8", false},
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
+    OptionName{Id::Har, '\0', "har", true},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -174,11 +191,15 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Har:
+        har_ = value;
+        break;
     }
     return std::nullopt;
   }
 
   std::variant<Options, UsageError> Resolve(std::optional<std::string_view> operand) {
+    if (har_) return ResolveHar(operand);
     if (options_.raw && options_.lines)
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
@@ -199,9 +220,27 @@ class Parser {
     return options_;
   }
 
+  // --har names its own input, which holds no packet text.
+  std::variant<Options, UsageError> ResolveHar(std::optional<std::string_view> operand) {
+    for (const auto& [set, name] :
+         {std::pair{options_.lines, "--lines"}, std::pair{options_.raw, "--raw"},
+          std::pair{options_.hex, "--hex"}, std::pair{input_.has_value(), "--input"}}) {
+      if (set) return Error({"options ", "--har", " and ", name, " cannot be combined"});
+    }
+    if (operand) return Error({"extra operand ", *operand});
+    options_.har = true;
+    if (*har_ == "-") {
+      options_.source = {PacketSource::Kind::StandardInput, {}};
+    } else {
+      options_.source = {PacketSource::Kind::File, *har_};
+    }
+    return options_;
+  }
+
   std::span<const std::string_view> args_;
   Options options_;
   std::optional<std::string_view> input_;
+  std::optional<std::string_view> har_;
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ struct Options {
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
+  bool har = false;         // --har FILE: the WebSocket messages of a HAR export, from `source`
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -5,6 +5,7 @@
 
 #include "cli/help_text.h"
 #include "cli/options.h"
+#include "cli/run_har.h"
 #include "cli/run_packet.h"
 #include "input/packet_text.h"
 #include "os/input_file.h"
@@ -50,6 +51,7 @@ class Session {
     if (options_.lines) return RunLines(input);
     std::variant<std::string, InputError> all = input.ReadAll();
     if (auto* error = std::get_if<InputError>(&all)) return {2, std::move(error->message)};
+    if (options_.har) return RunHarFile(input, std::get<std::string>(all));
     const std::string& text = std::get<std::string>(all);
     if (options_.raw) {
       packets_.PrintFrame(Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -74,6 +76,15 @@ class Session {
       packets_.PrintText(*line);
     }
     if (lines.error() != 0) return {2, input.ReadError(lines.error()).message};
+    return Finished();
+  }
+
+  // The messages of a HAR export; a file that is no HAR is an input error,
+  // after the messages read before its fault.
+  SessionEnd RunHarFile(const InputFile& input, std::string& text) {
+    if (std::optional<HarFault> fault = RunHar<Renderer>(renderer_, packets_).Print(text)) {
+      return {2, "wirepeek: " + input.name() + ": " + fault->what};
+    }
     return Finished();
   }
 

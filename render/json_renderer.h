@@ -14,6 +14,7 @@
 #include "base/bytes.h"
 #include "base/string_extensions.h"
 #include "msgpack/message_pack_code.h"
+#include "render/message_origin.h"
 #include "text/text_forms.h"
 #include "walk/message_head.h"
 
@@ -35,12 +36,16 @@ class JsonRenderer {
   void SetLine(std::optional<std::size_t> line) { line_ = line; }
   // With -l, before each packet.
   void BeginLine(std::uint64_t lineNumber) { SetLine(static_cast<std::size_t>(lineNumber)); }
+  // Before each packet of an export: where it came from, first in every
+  // object printed for it.
+  void BeginExportMessage(const MessageOrigin& origin) { origin_ = origin; }
   // Packet text that is not a packet: an error object with no offset, the
   // status line's text without its "Error: ".
   void StatusLine(std::string_view line) {
     ++errorLines_;
     constexpr std::string_view kPrefix = "Error: ";
     if (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -53,6 +58,7 @@ class JsonRenderer {
 
   void BeginMessage(const MessageHead& head) {
     // The head of the object is of bounded length: one cursor writes it.
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       if (head.Rtt()) {
@@ -90,6 +96,7 @@ class JsonRenderer {
       errors_.push_back({std::string(message), offset});
       return;
     }
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -298,9 +305,18 @@ class JsonRenderer {
     });
     inMessage_ = false;
   }
+  // An export's origin first: its URL is of any length, so it goes before
+  // the bounded head, and the head's brace with it.
+  void openObject() {
+    if (!origin_) [[likely]]
+      return;
+    out_.Write('{');
+    WriteOriginMembers(out_, *origin_);
+  }
   template <typename S>
   void beginObject(S& s) {
-    s.Write('{');
+    if (!origin_) [[likely]]
+      s.Write('{');
     if (line_) {
       s.Write("\"line\":");
       s.WriteInt64(static_cast<std::int64_t>(*line_));
@@ -393,6 +409,7 @@ class JsonRenderer {
   Sink& out_;
   std::uint64_t errorLines_ = 0;
   std::optional<std::size_t> line_;
+  std::optional<MessageOrigin> origin_;
   bool inMessage_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.

@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "base/string_extensions.h"
 #include "render/line_separator.h"
+#include "render/message_origin.h"
 #include "sink/console_color.h"
 #include "sink/in_place_text.h"
 #include "sink/short_text.h"
@@ -62,6 +63,21 @@ class TextRenderer {
   void BeginLine(std::uint64_t lineNumber) {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
     out_.Write(LineSeparator(lineNumber));
+    out_.WriteLine();
+    out_.ResetColor();
+  }
+  // Before each packet of an export: the line naming where it came from,
+  // like BeginLine's.
+  void BeginExportMessage(const MessageOrigin& origin) {
+    const OriginSeparator separator = SeparatorOf(origin);
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.Write(separator.head);
+    if constexpr (requires { out_.WriteUtf8Data(std::string_view()); }) {
+      out_.WriteUtf8Data(origin.url);
+    } else {
+      out_.WriteData(origin.url);
+    }
+    out_.Write(separator.tail);
     out_.WriteLine();
     out_.ResetColor();
   }

@@ -31,7 +31,7 @@ if [ -z "$version" ]; then
 fi
 [ -n "$version" ] || { echo "install-deps: no clang package in the package lists" >&2; exit 1; }
 
-packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev clang "libclang-rt-$version-dev" "$@")
+packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev rapidjson-dev clang "libclang-rt-$version-dev" "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/run_packet.h"
+#include "input/har_reader.h"
+#include "render/message_origin.h"
+
+namespace wirepeek {
+
+// Prints each binary WebSocket message of a HAR export as its Base64 text
+// prints, after the line that says where it came from; a message that the
+// browser could not have written is one error line.
+template <typename Renderer>
+class RunHar final : public HarMessageVisitor {
+ public:
+  RunHar(Renderer& renderer, RunPacket<Renderer>& packets) : renderer_(renderer), packets_(packets) {}
+
+  // The whole export in `text`, which ends with a NUL past its size and is
+  // parsed in place. Returns what makes it no HAR, after the messages that
+  // came before the fault.
+  std::optional<HarFault> Print(std::string& text) {
+    return ReadHar(std::span(text.data(), text.size()), *this);
+  }
+
+  void Message(const HarMessage& message) override {
+    MessageOrigin origin;
+    origin.unixMicroseconds = message.unixMicroseconds;
+    if (message.from) origin.fromPage = *message.from == HarMessage::From::Page;
+    origin.url = message.url;
+    origin.index = message.index;
+    renderer_.BeginExportMessage(origin);
+    if (!message.problem.empty()) {
+      renderer_.StatusLine("Error: HAR message " + std::string(message.problem));
+      return;
+    }
+    packets_.PrintText(*message.data);
+  }
+
+ private:
+  Renderer& renderer_;
+  RunPacket<Renderer>& packets_;
+};
+
+}  // namespace wirepeek
