@@ -168,7 +168,7 @@ class HarHandler {
         ++messageIndex_;
         if (!object) {
           Problem("is not an object");
-          Push(Role::Other, false);
+          Push(Role::Other, true);
           return Finish();
         }
         break;
