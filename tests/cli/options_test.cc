@@ -34,6 +34,7 @@ struct Set {
   Set& Utf8() { return o.utf8 = true, *this; }
   Set& Lf() { return o.lf = true, *this; }
   Set& Json() { return o.json = true, *this; }
+  Set& Har() { return o.har = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
 };
 
@@ -47,7 +48,7 @@ std::string Describe(const Parsed& parsed) {
   text << "help=" << o.help << " version=" << o.version << " source=" << static_cast<int>(o.source.kind)
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
-       << " lf=" << o.lf << " json=" << o.json;
+       << " lf=" << o.lf << " json=" << o.json << " har=" << o.har;
   return text.str();
 }
 
@@ -205,6 +206,24 @@ TEST(Options, Conflicts) {
       {{"-l", "log"}, Error("option '--lines' reads standard input or '-i FILE', not the argument 'log'")},
       {{"--raw", "f.bin"},
        Error("option '--raw' reads standard input or '-i FILE', not the argument 'f.bin'")},
+  });
+}
+
+// --har names its own input and takes no packet text, nor options that
+// say what the packet text is.
+TEST(Options, HarExport) {
+  ExpectParses({
+      {{"--har", "x.har"}, Set(File("x.har")).Har()},
+      {{"--har=-"}, Set(kStdin).Har()},
+      {{"--json", "--har", "-", "-e"}, Set(kStdin).Har().Json().ExitStatus()},
+      {{"--har", "a", "--har", "b"}, Set(File("b")).Har()},
+      {{"--har"}, Error("option '--har' requires an argument")},
+      {{"--har", "x", "P"}, Error("extra operand 'P'")},
+      {{"--har", "x", "-"}, Error("extra operand '-'")},
+      {{"-l", "--har", "x"}, Error("options '--har' and '--lines' cannot be combined")},
+      {{"--har", "x", "--raw"}, Error("options '--har' and '--raw' cannot be combined")},
+      {{"-x", "--har", "x"}, Error("options '--har' and '--hex' cannot be combined")},
+      {{"-i", "f", "--har", "x"}, Error("options '--har' and '--input' cannot be combined")},
   });
 }
 
