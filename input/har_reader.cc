@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace wirepeek {
 
 namespace {
@@ -47,7 +49,10 @@ std::optional<double> NumberOf(std::string_view text) {
 // of that message.
 class HarHandler {
  public:
-  explicit HarHandler(HarMessageVisitor& visitor) : visitor_(visitor) {}
+  // `stream` and `start` tell where the parse stands in the file (Tell is
+  // not const).
+  HarHandler(HarMessageVisitor& visitor, rapidjson::InsituStringStream& stream, std::size_t start)
+      : visitor_(visitor), stream_(stream), start_(start) {}
 
   // rapidjson's handler concept; a false return ends the parse.
   bool Null() { return Scalar(Kind::Other, {}); }
@@ -61,9 +66,11 @@ class HarHandler {
     return Scalar(Kind::Number, std::string_view(text, length));
   }
   bool String(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    if (HasLoneSurrogate(std::string_view(text, length))) return LoneSurrogate();
     return Scalar(Kind::String, std::string_view(text, length));
   }
   bool Key(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    if (HasLoneSurrogate(std::string_view(text, length))) return LoneSurrogate();
     key_ = KeyRole(roles_.back(), std::string_view(text, length));
     return true;
   }
@@ -82,6 +89,23 @@ class HarHandler {
 
  private:
   enum class Kind { Number, String, Other };
+
+  // rapidjson takes the escape of a lone low surrogate, such as \uDC00, and
+  // writes its three bytes; the input's own bytes are checked UTF-8, so only
+  // such an escape leaves a string ill-formed.
+  static bool HasLoneSurrogate(std::string_view text) {
+    for (std::size_t at = text.find('\xED'); at != std::string_view::npos; at = text.find('\xED', at + 1)) {
+      if (!Utf8::Next(text.substr(at)).wellFormed) return true;
+    }
+    return false;
+  }
+  // The stream stands where the string began: rapidjson reads each token
+  // through a copy of it.
+  bool LoneSurrogate() {
+    fault_ = HarFault{"not JSON: A lone surrogate escape in the string at byte offset "};
+    fault_->what += std::to_string(start_ + stream_.Tell());
+    return false;
+  }
 
   static HarFault NotHar(std::string_view what) {
     HarFault fault{"not a HAR: "};
@@ -353,6 +377,8 @@ class HarHandler {
   }
 
   HarMessageVisitor& visitor_;
+  rapidjson::InsituStringStream& stream_;
+  std::size_t start_;
   std::vector<Role> roles_;
   std::vector<bool> inArray_;
   Role key_ = Role::Other;
@@ -385,7 +411,7 @@ std::optional<HarFault> ReadHar(std::span<char> text, HarMessageVisitor& visitor
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag |
                               rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::InsituStringStream stream(text.data() + start);
-  HarHandler handler(visitor);
+  HarHandler handler(visitor, stream, start);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
   if (std::optional<HarFault> fault = handler.TakeFault()) return fault;
