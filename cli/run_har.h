@@ -19,11 +19,13 @@ class RunHar final : public HarMessageVisitor {
  public:
   RunHar(Renderer& renderer, RunPacket<Renderer>& packets) : renderer_(renderer), packets_(packets) {}
 
-  // The whole export in `text`, which ends with a NUL past its size and is
-  // parsed in place. Returns what makes it no HAR, after the messages that
-  // came before the fault.
+  // The whole export in `text`, which is padded and parsed in place.
+  // Returns what makes it no HAR, after the messages that came before the
+  // fault.
   std::optional<HarFault> Print(std::string& text) {
-    return ReadHar(std::span(text.data(), text.size()), *this);
+    const std::size_t size = text.size();
+    text.append(kHarPadding, '\0');
+    return ReadHar(std::span(text.data(), size), *this);
   }
 
   void Message(const HarMessage& message) override {

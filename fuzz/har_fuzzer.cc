@@ -1,6 +1,6 @@
 // Arbitrary bytes as a HAR export, through the reader and the JSON
 // renderer: every line printed must parse as JSON and begin with the
-// message's origin, and the reader must call the bytes JSON exactly when
+// message's origin, and the reader must call the bytes JSON, or not, as
 // another parser does.
 
 #include <simdjson.h>
@@ -77,10 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The byte order mark is the reader's own allowance.
   const bool bom = bytes.starts_with("\xEF\xBB\xBF");
   const bool notJson = fault && fault->what.starts_with("not JSON: ");
+  // A fault in the HAR's frame ends the parse where it stands, so only a
+  // parse that went to the end says the whole file is JSON.
+  const bool wholeJson = !fault || fault->what.starts_with("not a HAR: no member");
   // rapidjson alone refuses an exponent beyond a double's.
   const bool tooBig = notJson && fault->what.find("Number too big") != std::string::npos;
   if (const std::optional<bool> valid = ValidForSimdjson(bom ? bytes.substr(3) : bytes); valid && !tooBig) {
-    if (*valid == notJson) Fail(notJson ? "refused valid JSON: " + fault->what : "took invalid JSON");
+    if (*valid && notJson) Fail("refused valid JSON: " + fault->what);
+    if (!*valid && wholeJson) Fail("took invalid JSON");
   }
   return 0;
 }

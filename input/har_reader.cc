@@ -401,7 +401,8 @@ class HarHandler {
 }  // namespace
 
 std::optional<HarFault> ReadHar(std::span<char> text, HarMessageVisitor& visitor) {
-  assert(text.data()[text.size()] == '\0');
+  assert(std::string_view(text.data() + text.size(), kHarPadding) ==
+         std::string_view("\0\0\0\0", kHarPadding));
   // A byte order mark is allowed, and left out of nothing but the parse.
   std::size_t start = 0;
   if (std::string_view(text.data(), text.size()).starts_with("\xEF\xBB\xBF")) start = 3;

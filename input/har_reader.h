@@ -40,12 +40,17 @@ struct HarFault {
   std::string what;
 };
 
+// NUL bytes that must follow the text handed to ReadHar: rapidjson 1.1.0
+// reads a UTF-8 sequence's continuation bytes whole, also past the end of a
+// text that stops inside one.
+inline constexpr std::size_t kHarPadding = 4;
+
 // Reads HAR 1.2 JSON (RFC 8259, UTF-8, an optional byte order mark) and
 // hands every binary WebSocket message of the `_webSocketMessages` arrays
 // that Chromium-based browsers write to `visitor` as soon as it is complete;
 // text messages, and entries without WebSocket messages, are skipped.
-// `text` is parsed in place, so it must end with a NUL byte past its size,
-// and the messages' views point into it. Memory beyond `text` is bounded by
+// `text` is parsed in place, so it must be followed by kHarPadding NUL
+// bytes, and the messages' views point into it. Memory beyond `text` is bounded by
 // the nesting depth, plus the messages of an entry whose URL comes after
 // them.
 std::optional<HarFault> ReadHar(std::span<char> text, HarMessageVisitor& visitor);

@@ -17,6 +17,9 @@ namespace {
 // room asked for is zero-filled first, so it stays small.
 constexpr std::size_t kChunk = std::size_t{128} * 1024;
 constexpr std::size_t kLargestRead = std::size_t{1024} * 1024;
+// Room past a regular file's end: for the read that sees it, and for NUL
+// padding that an in-place parser needs after the text.
+constexpr std::size_t kSpare = 16;
 
 // A name as a shell would need it: bare when it is made of characters that
 // mean nothing to a shell, else in single quotes, with control characters
@@ -73,10 +76,11 @@ bool InputFile::MayWait() const {
 std::variant<std::string, InputError> InputFile::ReadAll() const {
   std::string text;
   // A regular file's size is known: one allocation, one byte more to see
-  // its end. Other inputs grow the text as they come.
+  // its end and a few for a parser's padding. Other inputs grow the text as
+  // they come.
   struct stat status {};
   if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    text.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    text.reserve(static_cast<std::size_t>(status.st_size) + kSpare);
   }
   for (;;) {
     const std::size_t filled = text.size();

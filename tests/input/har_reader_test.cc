@@ -43,7 +43,9 @@ struct Outcome {
 
 Outcome Read(std::string text) {
   Recorder recorder;
-  const std::optional<HarFault> fault = ReadHar(std::span(text.data(), text.size()), recorder);
+  const std::size_t size = text.size();
+  text.append(kHarPadding, '\0');
+  const std::optional<HarFault> fault = ReadHar(std::span(text.data(), size), recorder);
   return {recorder.lines, fault ? fault->what : std::string()};
 }
 
@@ -192,6 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"log":{"entries":[],"x":"a)" + std::string("\xC3\x28") + R"("}})",
              {},
              "not JSON: Invalid encoding in string at byte offset 27"},
+        // A text that stops inside a UTF-8 sequence: the padding is read, not
+        // what lies past it.
+        Case{"EndsInsideAUtf8Sequence",
+             R"({"log":{"entries":[],"x":")" + std::string("\xF3"),
+             {},
+             "not JSON: Invalid encoding in string at byte offset 26"},
         Case{"SurrogateInUtf8",
              R"({"log":{"entries":[],"x":")" + std::string("\xED\xA0\x80") + R"("}})",
              {},
