@@ -35,8 +35,8 @@ struct RapidHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidHandl
     counts.stringBytes += length;
     return true;
   }
-  bool EndObject(rapidjson::SizeType /*members*/) { return true; }
-  bool EndArray(rapidjson::SizeType /*elements*/) { return true; }
+  static bool EndObject(rapidjson::SizeType /*members*/) { return true; }
+  static bool EndArray(rapidjson::SizeType /*elements*/) { return true; }
 };
 
 struct NlohmannHandler : nlohmann::json_sax<nlohmann::json> {
