@@ -120,3 +120,4 @@ printf '{"log":{"entries":[{"request":{"url":"ws://h/"},"_webSocketMessages":[{"
 printf '{"log":{"entries":[{"_webSocketMessages":[{"type":"send","opcode":2},3,{"type":"x","time":"1","opcode":2,"data":"!"}],"request":{"url":"u"}}]}}' >corpus/har/broken_messages
 printf '\xEF\xBB\xBF{"log":{"entries":[{"request":{"url":"u"},"_webSocketMessages":[{"type":"receive","time":1e300,"opcode":2.0,"data":"lP8qAs8ABgokGCAiQA=="}]},[]]}}' >corpus/har/bom_fault
 printf '{"log":{"entries":[{"request":{"url":"\\u00e9\\"\\u0000"},"_webSocketMessages":[{"type":"send","time":0,"opcode":2,"data":"lAUA\\u0041MM="}]}],"x":[[[[{}]]]]}}' >corpus/har/escapes
+printf '{"log":{"entries":[]},"x":"\xF3' >corpus/har/ends_inside_utf8
