@@ -189,8 +189,9 @@ TEST(HarRoute, SeparatorIsColouredAsTheLineSeparator) {
 
 struct Broken {
   std::string name;
-  std::string text;  // the file, or standard input with "-"
-  std::vector<std::string> arguments;
+  std::string text;  // the file, or standard input
+  bool standardInput;
+  std::vector<std::string> options;
   std::string ended;
   std::string errors;  // "FILE" stands for the file's name
   std::string output;
@@ -205,6 +206,7 @@ TEST(HarRoute, BrokenExportsAndMessages) {
   const std::vector<Broken> cases = {
       {"TruncatedAfterAMessage",
        head + message + ",{",
+       false,
        {},
        "exit 2",
        "wirepeek: FILE: not JSON: Missing a name for object member at byte offset " +
@@ -212,12 +214,14 @@ TEST(HarRoute, BrokenExportsAndMessages) {
        good},
       {"NotAHarOnStandardInput",
        "[]",
-       {"-"},
+       true,
+       {},
        "exit 2",
        "wirepeek: standard input: not a HAR: the top level is not an object\n",
        ""},
       {"InvalidUtf8",
        head + message + ",\"\xFF\"]}]}}",
+       false,
        {},
        "exit 2",
        "wirepeek: FILE: not JSON: Invalid encoding in string at byte offset " +
@@ -226,6 +230,7 @@ TEST(HarRoute, BrokenExportsAndMessages) {
       {"BrokenMessageGoesOn",
        head + R"({"type":"send","time":1,"opcode":2},{"type":"send","time":1,"opcode":2,"data":"l!"},)" +
            message + "]}]}}",
+       false,
        {},
        "exit 0",
        "",
@@ -235,6 +240,7 @@ TEST(HarRoute, BrokenExportsAndMessages) {
        "True\n"},
       {"ExitStatusCountsBrokenMessages",
        head + R"({"type":"send","time":1,"opcode":2}]}]}})",
+       false,
        {"-e"},
        "exit 3",
        "",
@@ -245,17 +251,11 @@ TEST(HarRoute, BrokenExportsAndMessages) {
     const TempDir dir;
     const std::string path = dir.Write("export.har", c.text);
     ChildOptions options;
-    options.arguments = c.arguments;
-    options.arguments.insert(options.arguments.begin(), "--lf");
-    const bool standardInput = !c.arguments.empty() && c.arguments.back() == "-";
-    if (standardInput) {
-      options.arguments.back() = "--har";
-      options.arguments.emplace_back("-");
-      options.input = c.text;
-    } else {
-      options.arguments.emplace_back("--har");
-      options.arguments.push_back(path);
-    }
+    options.arguments = {"--lf"};
+    options.arguments.insert(options.arguments.end(), c.options.begin(), c.options.end());
+    options.arguments.emplace_back("--har");
+    options.arguments.push_back(c.standardInput ? "-" : path);
+    if (c.standardInput) options.input = c.text;
     const ChildResult run = RunChild(options);
     EXPECT_EQ(run.ended, c.ended);
     std::string errors = c.errors;
