@@ -59,7 +59,7 @@ printf '|---|---:|---|---:|---:|---:|\n'
 printf '| %d bytes | %d (%d) | wirepeek --har | %.2f s | %.0f | %d KiB |\n' "$bytes" "$messages" "$binaries" \
   "$har_time" "$(mbps "$har_time")" "$har_rss"
 printf '| | | wirepeek --json --har | %.2f s | %.0f | |\n' "$json_time" "$(mbps "$json_time")"
-printf '| | | jq -r | wirepeek -l | %.2f s | %.0f | %d KiB + %d KiB |\n' "$jq_time" "$(mbps "$jq_time")" \
+printf '| | | jq -r \\| wirepeek -l | %.2f s | %.0f | %d KiB + %d KiB |\n' "$jq_time" "$(mbps "$jq_time")" \
   "$jq_rss" "$lines_rss"
 printf '\n--har against the jq route: %.1f times as fast\n\n' "$(echo "$jq_time / $har_time" | bc -l)"
 
