@@ -35,8 +35,8 @@ class RunHar final : public HarMessageVisitor {
     origin.url = message.url;
     origin.index = message.index;
     renderer_.BeginExportMessage(origin);
-    if (!message.problem.empty()) {
-      renderer_.StatusLine("Error: HAR message " + std::string(message.problem));
+    if (message.problem) {
+      renderer_.ExportProblem(*message.problem);
       return;
     }
     packets_.PrintText(*message.data);

@@ -19,13 +19,13 @@ class RunPacket {
   // Every message of the frame, up to the first fatal error.
   void PrintFrame(Bytes frame) {
     MessagePackReader reader(frame);
-    MessageLoop<Renderer>(renderer_).readBytes(reader);
+    MessageLoop<Renderer>(renderer_).ReadBytes(reader);
   }
   // The text's frame, or the one status line when it is not a packet.
   void PrintText(std::string_view text) {
     const PacketDecoder::Result decoded = decoder_.Decode(text);
     if (decoded.status != OperationStatus::Done) {
-      renderer_.StatusLine(decoder_.StatusLine(decoded.status));
+      renderer_.StatusLine({decoder_.Encoding(), decoded.status});
       return;
     }
     PrintFrame(decoded.frame);

@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -191,7 +192,7 @@ class HarHandler {
       case Role::Message:
         ++messageIndex_;
         if (!object) {
-          Problem("is not an object");
+          NotAnObject();
           Push(Role::Other, true);
           return Finish();
         }
@@ -274,7 +275,7 @@ class HarHandler {
         return true;
       case Role::Message:
         ++messageIndex_;
-        Problem("is not an object");
+        NotAnObject();
         return Finish();
       case Role::Type:
         if (kind != Kind::String) return WrongMember(role);
@@ -333,18 +334,18 @@ class HarHandler {
     return true;
   }
 
-  void Problem(std::string_view problem) {
+  void NotAnObject() {
     message_ = {};
-    message_.problem = problem;
+    message_.problem = HarProblem{HarProblem::Kind::NotAnObject, HarProblem::Member::None};
   }
 
   // A message is complete: only a binary one, or one that may be, goes on.
   bool Finish() {
     message_.index = static_cast<std::size_t>(messageIndex_);
-    if (message_.problem.empty()) {
+    if (!message_.problem) {
       if (opcode_ == Member::Present && opcodeValue_ != 2) return true;
       message_.problem = FirstProblem();
-      if (!message_.problem.empty()) message_.data.reset();
+      if (message_.problem) message_.data.reset();
     }
     if (!url_) {
       waiting_.push_back(message_);
@@ -356,18 +357,22 @@ class HarHandler {
   }
 
   // The first member that is wrong, in the order the browser writes them.
-  std::string_view FirstProblem() const {
-    if (type_ == Member::Missing) return "has no 'type'";
-    if (type_ == Member::WrongType) return "has a 'type' that is not a string";
-    if (type_ == Member::OutOfRange) return "has a 'type' that is neither send nor receive";
-    if (time_ == Member::Missing) return "has no 'time'";
-    if (time_ == Member::WrongType) return "has a 'time' that is not a number";
-    if (time_ == Member::OutOfRange) return "has a 'time' out of range";
-    if (opcode_ == Member::Missing) return "has no 'opcode'";
-    if (opcode_ == Member::WrongType) return "has an 'opcode' that is not a number";
-    if (data_ == Member::Missing) return "has no 'data'";
-    if (data_ == Member::WrongType) return "has a 'data' that is not a string";
-    return {};
+  std::optional<HarProblem> FirstProblem() const {
+    using Name = HarProblem::Member;
+    for (const auto& [state, name] : {std::pair{type_, Name::Type}, std::pair{time_, Name::Time},
+                                      std::pair{opcode_, Name::Opcode}, std::pair{data_, Name::Data}}) {
+      switch (state) {
+        case Member::Missing:
+          return HarProblem{HarProblem::Kind::Missing, name};
+        case Member::WrongType:
+          return HarProblem{HarProblem::Kind::WrongType, name};
+        case Member::OutOfRange:
+          return HarProblem{HarProblem::Kind::OutOfRange, name};
+        case Member::Present:
+          break;
+      }
+    }
+    return std::nullopt;
   }
 
   void Push(Role role, bool array) {
@@ -399,6 +404,28 @@ class HarHandler {
 };
 
 }  // namespace
+
+void AppendMessage(HarProblem problem, std::string& out) {
+  out += "HAR message ";
+  if (problem.kind == HarProblem::Kind::NotAnObject) {
+    out += "is not an object";
+    return;
+  }
+  using Name = HarProblem::Member;
+  const Name name = problem.member;
+  if (problem.kind == HarProblem::Kind::Missing) {
+    out += "has no ";
+  } else {
+    out += name == Name::Opcode ? "has an " : "has a ";
+  }
+  constexpr std::array<std::string_view, 5> kNames = {"", "'type'", "'time'", "'opcode'", "'data'"};
+  out += kNames[static_cast<std::size_t>(name)];
+  if (problem.kind == HarProblem::Kind::WrongType) {
+    out += name == Name::Type || name == Name::Data ? " that is not a string" : " that is not a number";
+  } else if (problem.kind == HarProblem::Kind::OutOfRange) {
+    out += name == Name::Type ? " that is neither send nor receive" : " out of range";
+  }
+}
 
 std::optional<HarFault> ReadHar(std::span<char> text, HarMessageVisitor& visitor) {
   assert(std::string_view(text.data() + text.size(), kHarPadding) ==

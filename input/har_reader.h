@@ -9,6 +9,25 @@
 
 namespace wirepeek {
 
+// What is wrong with a message of a HAR export, as data: each renderer
+// phrases its own line, with AppendMessage's text.
+struct HarProblem {
+  enum class Kind : std::uint8_t {
+    NotAnObject,  // the element of _webSocketMessages is no object
+    Missing,      // it has no `member`
+    WrongType,    // its `member` is not of the member's type
+    OutOfRange,   // its `member` holds no value the member can take
+  };
+  enum class Member : std::uint8_t { None, Type, Time, Opcode, Data };
+
+  Kind kind;
+  Member member;
+};
+
+// "HAR message has no 'data'": the text after a line's "Error: ", and
+// JSON's message.
+void AppendMessage(HarProblem problem, std::string& out);
+
 // One binary WebSocket message of a HAR export (opcode 2), or one whose
 // opcode could not be read, as the browser recorded it. Views point into the
 // text handed to ReadHar.
@@ -21,8 +40,8 @@ struct HarMessage {
   std::optional<From> from;                      // "type": "send" or "receive"
   std::optional<std::int64_t> unixMicroseconds;  // "time", seconds since 1970
   std::optional<std::string_view> data;          // "data", the Base64 text
-  // Empty, or what is wrong with the message, such as "has no 'data'".
-  std::string_view problem;
+  // What is wrong with the message, when anything is.
+  std::optional<HarProblem> problem;
 };
 
 // Receives the messages in file order: entries, then each entry's messages.

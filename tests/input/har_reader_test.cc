@@ -21,9 +21,9 @@ class Recorder final : public HarMessageVisitor {
   void Message(const HarMessage& message) override {
     std::string line(message.url);
     line += " #" + std::to_string(message.index);
-    if (!message.problem.empty()) {
+    if (message.problem) {
       line += " ";
-      line += message.problem;
+      AppendMessage(*message.problem, line);
       lines.push_back(line);
       return;
     }
@@ -121,31 +121,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"MissingData",
              OneEntry(R"({"type":"send","time":1,"opcode":2})"),
-             {"ws://h/a #0 has no 'data'"},
+             {"ws://h/a #0 HAR message has no 'data'"},
              ""},
         Case{"DataNotAString",
              OneEntry(R"({"type":"send","time":1,"opcode":2,"data":{"a":[1]}})"),
-             {"ws://h/a #0 has a 'data' that is not a string"},
+             {"ws://h/a #0 HAR message has a 'data' that is not a string"},
              ""},
         Case{"MissingOpcode",
              OneEntry(R"({"type":"send","time":1,"data":""})"),
-             {"ws://h/a #0 has no 'opcode'"},
+             {"ws://h/a #0 HAR message has no 'opcode'"},
              ""},
         Case{"OpcodeAString",
              OneEntry(R"({"type":"send","time":1,"opcode":"2","data":""})"),
-             {"ws://h/a #0 has an 'opcode' that is not a number"},
+             {"ws://h/a #0 HAR message has an 'opcode' that is not a number"},
              ""},
         Case{"TypeNeitherSendNorReceive",
              OneEntry(R"({"type":"sent","time":1,"opcode":2,"data":""})"),
-             {"ws://h/a #0 has a 'type' that is neither send nor receive"},
+             {"ws://h/a #0 HAR message has a 'type' that is neither send nor receive"},
              ""},
         Case{"TypeNotAString",
              OneEntry(R"({"type":null,"time":1,"opcode":2,"data":""})"),
-             {"ws://h/a #0 has a 'type' that is not a string"},
+             {"ws://h/a #0 HAR message has a 'type' that is not a string"},
              ""},
         Case{"TimeAString",
              OneEntry(R"({"type":"send","time":"1","opcode":2,"data":""})"),
-             {"ws://h/a #0 has a 'time' that is not a number"},
+             {"ws://h/a #0 HAR message has a 'time' that is not a number"},
              ""},
         Case{"HugeNumbers",
              OneEntry(R"({"type":"send","time":1e300,"opcode":2,"data":""},)"
@@ -153,17 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"type":"send","time":-1,"opcode":2,"data":""},)"
                       R"({"type":"send","time":1,"opcode":1e300,"data":""},)"
                       R"({"type":"send","time":1,"opcode":2,"data":"","size":-2e308})"),
-             {"ws://h/a #0 has a 'time' out of range", "ws://h/a #1 has a 'time' out of range",
-              "ws://h/a #2 has a 'time' out of range", "ws://h/a #4 page 1000000 "},
+             {"ws://h/a #0 HAR message has a 'time' out of range",
+              "ws://h/a #1 HAR message has a 'time' out of range",
+              "ws://h/a #2 HAR message has a 'time' out of range", "ws://h/a #4 page 1000000 "},
              ""},
         Case{"NotAnObject",
              OneEntry(R"(3,[{"type":"send"}],null,)" + kBinary),
-             {"ws://h/a #0 is not an object", "ws://h/a #1 is not an object", "ws://h/a #2 is not an object",
-              "ws://h/a #3 server 1700000000123456 lAUAAMM="},
+             {"ws://h/a #0 HAR message is not an object", "ws://h/a #1 HAR message is not an object",
+              "ws://h/a #2 HAR message is not an object", "ws://h/a #3 server 1700000000123456 lAUAAMM="},
              ""},
         Case{"FirstProblemInTheBrowsersOrder",
              OneEntry(R"({"data":5,"opcode":2})"),
-             {"ws://h/a #0 has no 'type'"},
+             {"ws://h/a #0 HAR message has no 'type'"},
              ""}),
     [](const auto& param) { return param.param.name; });
 
