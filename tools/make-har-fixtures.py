@@ -1,20 +1,18 @@
 #!/usr/bin/python3
-"""Makes tests/process/har/: HAR exports recorded by a real browser.
+"""Makes tests/process/har/: a HAR export written by a real browser's DevTools.
 
 A WebSocket server on 127.0.0.1 (python3-websockets) serves a page and two
 WebSocket connections on which it and the page exchange known binary
 packets (built with python3-msgpack) and text messages, one at a time, so
-that both sides see them in one order. Debian's `chromium`, headless, loads
-the page; this script drives it over the DevTools protocol
-(--remote-debugging-port), collects the Network.webSocket* events and
-builds the HAR the way the DevTools front end's own export (Network panel,
-"Save all as HAR with content") writes it: the `_webSocketMessages` array
-of each WebSocket entry holds {type: send/receive, time: the frame's
-timestamp as wall-clock seconds (the handshake's wallTime plus the frame's
-monotonic offset from it, as the front end's pseudo wall time does),
-opcode, data: the payload, Base64 for binary frames}; the file is
-JSON.stringify(har, null, 2)'s form. The front end itself does not run
-headless, so its export code is not what writes the file.
+that both sides see them in one order. Debian's `chromium` runs headless
+with --remote-debugging-port on 127.0.0.1. This script opens the DevTools
+front end that chromium itself serves (/devtools/inspector.html) on the
+page's target, so that the front end records the page's network traffic
+as the Network panel does; then loads the page, and when it is done, calls
+the front end's own HAR export, the code behind the Network panel's
+"Export HAR" and "Save all as HAR with content"
+(HAR.Writer.Writer.harStringForRequests over NetworkLog's requests, not
+sanitized), and saves the text it returns as browser.har, unchanged.
 
 The server writes its own log of every message (server-log.jsonl): the
 connection's URL, the message's place on the connection, its direction,
@@ -176,7 +174,6 @@ class DevTools:
         self.ws = ws
         self.next_id = 0
         self.replies = {}
-        self.events = []
         self.reader = asyncio.create_task(self.read())
 
     async def read(self):
@@ -184,8 +181,6 @@ class DevTools:
             message = json.loads(text)
             if "id" in message:
                 self.replies[message["id"]].set_result(message)
-            else:
-                self.events.append(message)
 
     async def call(self, method, session=None, **params):
         self.next_id += 1
@@ -201,122 +196,26 @@ class DevTools:
         return result["result"]
 
 
-def iso(seconds):
-    """A JavaScript Date's toJSON() of wall-clock seconds."""
-    whole = int(seconds * 1000) / 1000
-    return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(whole)) + f".{int(round(whole * 1000)) % 1000:03d}Z"
+# In the front end's own page: whether it has attached to the page's target,
+# and its HAR export of every request it recorded, as its Network panel
+# saves it.
+EXPRESSION_ATTACHED = """import('./core/sdk/sdk.js').then(SDK => SDK.TargetManager.TargetManager.instance().targets().length > 0)"""
+EXPRESSION_EXPORT = """(async () => {
+  const Logs = await import('./models/logs/logs.js');
+  const HAR = await import('./models/har/har.js');
+  const requests = Logs.NetworkLog.NetworkLog.instance().requests();
+  const progress = {createSubProgress: () => ({title: '', totalWork: 0, worked: 0, done: false, canceled: false})};
+  return await HAR.Writer.Writer.harStringForRequests(requests, {sanitize: false}, progress);
+})()"""
 
 
-def number(value):
-    """A float as JSON.stringify writes it: integral ones without ".0"."""
-    return int(value) if float(value).is_integer() else value
-
-
-def headers_list(headers):
-    return [{"name": name, "value": value} for name, value in headers.items()]
-
-
-def build_har(events, version):
-    """The HAR of the page load and its WebSocket connections, as DevTools writes it."""
-    sockets = {}
-    order = []
-    documents = {}
-    for event in events:
-        method, params = event["method"], event.get("params", {})
-        request_id = params.get("requestId")
-        if method == "Network.webSocketCreated":
-            sockets[request_id] = {"url": params["url"], "frames": [], "initiator": params.get("initiator", {})}
-            order.append(("ws", request_id))
-        elif method == "Network.webSocketWillSendHandshakeRequest":
-            socket = sockets[request_id]
-            socket["issueTime"] = params["timestamp"]
-            socket["wallIssueTime"] = params["wallTime"]
-            socket["requestHeaders"] = params["request"]["headers"]
-        elif method == "Network.webSocketHandshakeResponseReceived":
-            sockets[request_id]["response"] = params["response"]
-            sockets[request_id]["responseTime"] = params["timestamp"]
-        elif method in ("Network.webSocketFrameSent", "Network.webSocketFrameReceived"):
-            kind = "send" if method.endswith("Sent") else "receive"
-            sockets[request_id]["frames"].append((kind, params["timestamp"], params["response"]))
-        elif method == "Network.webSocketFrameError":
-            sockets[request_id]["frames"].append(("error", params["timestamp"], {"opcode": -1, "payloadData": params["errorMessage"]}))
-        elif method == "Network.webSocketClosed":
-            sockets[request_id]["closedTime"] = params["timestamp"]
-        elif method == "Network.requestWillBeSent" and params.get("type") == "Document":
-            documents[request_id] = {"request": params["request"], "wallTime": params["wallTime"], "timestamp": params["timestamp"]}
-            order.append(("document", request_id))
-        elif method == "Network.responseReceived" and request_id in documents:
-            documents[request_id]["response"] = params["response"]
-
-    entries = []
-    for kind, request_id in order:
-        if kind == "document":
-            document = documents[request_id]
-            request, response = document["request"], document.get("response", {})
-            entries.append({
-                "_initiator": {"type": "other"},
-                "_priority": "VeryHigh",
-                "_resourceType": "document",
-                "cache": {},
-                "connection": str(response.get("connectionId", "")),
-                "pageref": "page_1",
-                "request": {
-                    "method": request["method"], "url": request["url"], "httpVersion": "HTTP/1.1",
-                    "headers": headers_list(request.get("headers", {})), "queryString": [], "cookies": [],
-                    "headersSize": -1, "bodySize": 0,
-                },
-                "response": {
-                    "status": response.get("status", 0), "statusText": response.get("statusText", ""),
-                    "httpVersion": "HTTP/1.1", "headers": headers_list(response.get("headers", {})), "cookies": [],
-                    "content": {"size": len(PAGE.encode()), "mimeType": response.get("mimeType", "x-unknown")},
-                    "redirectURL": "", "headersSize": -1, "bodySize": -1, "_transferSize": 0, "_error": None,
-                },
-                "serverIPAddress": "127.0.0.1",
-                "startedDateTime": iso(document["wallTime"]),
-                "time": 0,
-                "timings": {"blocked": -1, "dns": -1, "ssl": -1, "connect": -1, "send": 0, "wait": 0, "receive": 0},
-            })
-            continue
-        socket = sockets[request_id]
-        wall_offset = socket["wallIssueTime"] - socket["issueTime"]
-        response = socket.get("response", {})
-        end = socket.get("closedTime", socket["issueTime"])
-        entries.append({
-            "_initiator": socket["initiator"],
-            "_priority": "Low",
-            "_resourceType": "websocket",
-            "cache": {},
-            "pageref": "page_1",
-            "request": {
-                "method": "GET", "url": socket["url"], "httpVersion": "HTTP/1.1",
-                "headers": headers_list(socket.get("requestHeaders", {})), "queryString": [], "cookies": [],
-                "headersSize": -1, "bodySize": 0,
-            },
-            "response": {
-                "status": response.get("status", 0), "statusText": response.get("statusText", ""),
-                "httpVersion": "HTTP/1.1", "headers": headers_list(response.get("headers", {})), "cookies": [],
-                "content": {"size": 0, "mimeType": "x-unknown"},
-                "redirectURL": "", "headersSize": -1, "bodySize": 0, "_transferSize": 0, "_error": None,
-            },
-            "serverIPAddress": "127.0.0.1",
-            "startedDateTime": iso(socket["wallIssueTime"]),
-            "time": number(round((end - socket["issueTime"]) * 1000, 3)),
-            "timings": {"blocked": -1, "dns": -1, "ssl": -1, "connect": -1, "send": 0, "wait": 0, "receive": 0},
-            "_webSocketMessages": [
-                {"type": kind, "time": number(wall_offset + timestamp), "opcode": frame["opcode"], "data": frame["payloadData"]}
-                for kind, timestamp, frame in socket["frames"]
-            ],
-        })
-    first = min((documents[r]["wallTime"] for k, r in order if k == "document"), default=time.time())
-    return {"log": {
-        "version": "1.2",
-        "creator": {"name": "WebInspector", "version": version},
-        "pages": [{
-            "startedDateTime": iso(first), "id": "page_1", "title": "http://127.0.0.1/",
-            "pageTimings": {"onContentLoad": -1, "onLoad": -1},
-        }],
-        "entries": entries,
-    }}
+async def until(devtools, session, expression, value, failure):
+    for _ in range(300):
+        result = await devtools.call("Runtime.evaluate", session, expression=expression, awaitPromise=True)
+        if result["result"].get("value") == value:
+            return
+        await asyncio.sleep(0.1)
+    raise RuntimeError(failure)
 
 
 async def drive_chromium(url, profile):
@@ -341,21 +240,22 @@ async def drive_chromium(url, profile):
         port, path = active.read_text().splitlines()
         async with websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None) as ws:
             devtools = DevTools(ws)
-            version = (await devtools.call("Browser.getVersion"))["product"].split("/")[-1]
-            target = (await devtools.call("Target.createTarget", url="about:blank"))["targetId"]
-            session = (await devtools.call("Target.attachToTarget", targetId=target, flatten=True))["sessionId"]
-            await devtools.call("Network.enable", session)
-            await devtools.call("Page.enable", session)
-            await devtools.call("Page.navigate", session, url=url)
-            for _ in range(300):
-                title = await devtools.call("Runtime.evaluate", session, expression="document.title")
-                if title["result"].get("value") == "done":
-                    break
-                await asyncio.sleep(0.1)
-            else:
-                raise RuntimeError("the page did not finish")
+            page = (await devtools.call("Target.createTarget", url="about:blank"))["targetId"]
+            front_end_url = f"http://127.0.0.1:{port}/devtools/inspector.html?ws=127.0.0.1:{port}/devtools/page/{page}"
+            front_end = (await devtools.call("Target.createTarget", url=front_end_url))["targetId"]
+            front_session = (await devtools.call("Target.attachToTarget", targetId=front_end, flatten=True))["sessionId"]
+            page_session = (await devtools.call("Target.attachToTarget", targetId=page, flatten=True))["sessionId"]
+            # The front end records only what happens once it is attached.
+            await until(devtools, front_session, EXPRESSION_ATTACHED, True, "the DevTools front end did not attach")
+            await devtools.call("Page.enable", page_session)
+            await devtools.call("Page.navigate", page_session, url=url)
+            await until(devtools, page_session, "document.title", "done", "the page did not finish")
             await asyncio.sleep(0.5)
-            return [e for e in devtools.events if e.get("sessionId") == session], version
+            result = await devtools.call("Runtime.evaluate", front_session, expression=EXPRESSION_EXPORT,
+                                         awaitPromise=True, returnByValue=True)
+            if "exceptionDetails" in result:
+                raise RuntimeError(f"the HAR export failed: {result['exceptionDetails']}")
+            return result["result"]["value"]
     finally:
         process.terminate()
         process.wait(10)
@@ -366,14 +266,13 @@ async def main():
     async with websockets.serve(server.connection, "127.0.0.1", 0, process_request=server.page, max_size=None) as ws_server:
         server.port = ws_server.sockets[0].getsockname()[1]
         with tempfile.TemporaryDirectory() as profile:
-            events, version = await drive_chromium(f"http://127.0.0.1:{server.port}/", profile)
-    har = build_har(events, version)
+            har = await drive_chromium(f"http://127.0.0.1:{server.port}/", profile)
     OUT.mkdir(parents=True, exist_ok=True)
-    (OUT / "browser.har").write_text(json.dumps(har, indent=2, ensure_ascii=False) + "\n")
+    (OUT / "browser.har").write_text(har)
     with open(OUT / "server-log.jsonl", "w") as log:
         for entry in server.log:
             log.write(json.dumps(entry, ensure_ascii=False) + "\n")
-    frames = sum(len(e.get("_webSocketMessages", [])) for e in har["log"]["entries"])
+    frames = sum(len(e.get("_webSocketMessages", [])) for e in json.loads(har)["log"]["entries"])
     if frames != len(server.log):
         sys.exit(f"make-har-fixtures: the browser recorded {frames} messages, the server {len(server.log)}")
     print(f"make-har-fixtures: wrote {OUT}/browser.har ({frames} messages) and server-log.jsonl")
