@@ -245,6 +245,20 @@ TEST(HarRoute, BrokenExportsAndMessages) {
        "exit 3",
        "",
        "==> 1970-01-01T00:00:01.000000Z sent u message 0 <==\nError: HAR message has no 'data'\n"},
+      // Error and status objects carry the message's origin too; what the
+      // export lacked is null.
+      {"JsonObjectsOfBrokenMessages",
+       head +
+           R"({"type":"receive","opcode":2,"data":""},{"type":"send","time":1,"opcode":2,"data":"l!"}]}]}})",
+       false,
+       {"--json"},
+       "exit 0",
+       "",
+       R"({"time":null,"from":"server","url":"u","index":0,"kind":"error","message":"HAR message has no 'time'"})"
+       "\n"
+       R"({"time":"1970-01-01T00:00:01.000000Z","from":"page","url":"u","index":1,"kind":"error",)"
+       R"("message":"Base64 decode returned InvalidData"})"
+       "\n"},
   };
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.name);
