@@ -121,3 +121,4 @@ printf '{"log":{"entries":[{"_webSocketMessages":[{"type":"send","opcode":2},3,{
 printf '\xEF\xBB\xBF{"log":{"entries":[{"request":{"url":"u"},"_webSocketMessages":[{"type":"receive","time":1e300,"opcode":2.0,"data":"lP8qAs8ABgokGCAiQA=="}]},[]]}}' >corpus/har/bom_fault
 printf '{"log":{"entries":[{"request":{"url":"\\u00e9\\"\\u0000"},"_webSocketMessages":[{"type":"send","time":0,"opcode":2,"data":"lAUA\\u0041MM="}]}],"x":[[[[{}]]]]}}' >corpus/har/escapes
 printf '{"log":{"entries":[]},"x":"\xF3' >corpus/har/ends_inside_utf8
+printf '{"log":{"entries":[{"_webSocke\x1ctMessages":[]}]}}' >corpus/har/raw_control_in_key

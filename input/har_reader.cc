@@ -7,6 +7,8 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -67,11 +69,11 @@ class HarHandler {
     return Scalar(Kind::Number, std::string_view(text, length));
   }
   bool String(const char* text, rapidjson::SizeType length, bool /*copy*/) {
-    if (HasLoneSurrogate(std::string_view(text, length))) return LoneSurrogate();
+    if (!IsUtf8(std::string_view(text, length))) return NotUtf8();
     return Scalar(Kind::String, std::string_view(text, length));
   }
   bool Key(const char* text, rapidjson::SizeType length, bool /*copy*/) {
-    if (HasLoneSurrogate(std::string_view(text, length))) return LoneSurrogate();
+    if (!IsUtf8(std::string_view(text, length))) return NotUtf8();
     key_ = KeyRole(roles_.back(), std::string_view(text, length));
     return true;
   }
@@ -91,19 +93,33 @@ class HarHandler {
  private:
   enum class Kind { Number, String, Other };
 
-  // rapidjson takes the escape of a lone low surrogate, such as \uDC00, and
-  // writes its three bytes; the input's own bytes are checked UTF-8, so only
-  // such an escape leaves a string ill-formed.
-  static bool HasLoneSurrogate(std::string_view text) {
-    for (std::size_t at = text.find('\xED'); at != std::string_view::npos; at = text.find('\xED', at + 1)) {
-      if (!Utf8::Next(text.substr(at)).wellFormed) return true;
+  // Each string is checked as it arrives, eight ASCII bytes a step, rather
+  // than by rapidjson a byte at a time (a quarter of a run's time on a large
+  // export). This also catches what rapidjson's own check lets through: the
+  // escape of a lone low surrogate, such as \uDC00, which it writes as
+  // three bytes that no UTF-8 holds. (rapidjson's SSE2 string scan is left
+  // off: it lets the raw control characters 0x1A to 0x1F through.)
+  static bool IsUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      // Eight ASCII bytes a step, the usual case.
+      if (std::uint64_t word = 0; text.size() - at >= sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if ((word & 0x8080808080808080U) == 0) {
+          at += sizeof word;
+          continue;
+        }
+      }
+      const Utf8::Step step = Utf8::Next(text.substr(at));
+      if (!step.wellFormed) return false;
+      at += step.length;
     }
-    return false;
+    return true;
   }
   // The stream stands where the string began: rapidjson reads each token
   // through a copy of it.
-  bool LoneSurrogate() {
-    fault_ = HarFault{"not JSON: A lone surrogate escape in the string at byte offset "};
+  bool NotUtf8() {
+    fault_ = HarFault{"not JSON: Invalid UTF-8 or a lone surrogate in the string at byte offset "};
     fault_->what += std::to_string(start_ + stream_.Tell());
     return false;
   }
@@ -428,16 +444,16 @@ void AppendMessage(HarProblem problem, std::string& out) {
 }
 
 std::optional<HarFault> ReadHar(std::span<char> text, HarMessageVisitor& visitor) {
-  assert(std::string_view(text.data() + text.size(), kHarPadding) ==
-         std::string_view("\0\0\0\0", kHarPadding));
+  assert(std::string_view(text.data() + text.size(), kHarPadding).find_first_not_of('\0') ==
+         std::string_view::npos);
   // A byte order mark is allowed, and left out of nothing but the parse.
   std::size_t start = 0;
   if (std::string_view(text.data(), text.size()).starts_with("\xEF\xBB\xBF")) start = 3;
   // In place, so that strings need no copies; iterative, so that any
-  // nesting is parsed on the heap; numbers as their text, so that a number
-  // too large for a double is a problem of the message that holds it.
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag |
-                              rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  // nesting is parsed on the heap; numbers as their text, read only where
+  // they are wanted, so that an integer beyond 64 bits is no fault.
+  constexpr unsigned kFlags =
+      rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::InsituStringStream stream(text.data() + start);
   HarHandler handler(visitor, stream, start);
   rapidjson::Reader reader;

@@ -59,10 +59,9 @@ struct HarFault {
   std::string what;
 };
 
-// NUL bytes that must follow the text handed to ReadHar: rapidjson 1.1.0
-// reads a UTF-8 sequence's continuation bytes whole, also past the end of a
-// text that stops inside one.
-inline constexpr std::size_t kHarPadding = 4;
+// NUL bytes that must follow the text handed to ReadHar: the in-place
+// parse stops at the first NUL.
+inline constexpr std::size_t kHarPadding = 1;
 
 // Reads HAR 1.2 JSON (RFC 8259, UTF-8, an optional byte order mark) and
 // hands every binary WebSocket message of the `_webSocketMessages` arrays

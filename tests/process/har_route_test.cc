@@ -224,8 +224,8 @@ TEST(HarRoute, BrokenExportsAndMessages) {
        false,
        {},
        "exit 2",
-       "wirepeek: FILE: not JSON: Invalid encoding in string at byte offset " +
-           std::to_string(head.size() + message.size() + 2) + "\n",
+       "wirepeek: FILE: not JSON: Invalid UTF-8 or a lone surrogate in the string at byte offset " +
+           std::to_string(head.size() + message.size() + 1) + "\n",
        good},
       {"BrokenMessageGoesOn",
        head + R"({"type":"send","time":1,"opcode":2},{"type":"send","time":1,"opcode":2,"data":"l!"},)" +
