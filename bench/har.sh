@@ -5,9 +5,9 @@
 # before it, `jq -r` extracting the binary messages' data into `wirepeek -l`;
 # wall time (best of ROUNDS), MB of HAR per second and peak RSS (GNU time;
 # for the jq route, jq's and wirepeek's). Both routes must print the same
-# packets. Then the two header-only JSON SAX readers alone on the same file
-# (bench/har_parsers.cc): rapidjson, which the HAR reader uses, and
-# nlohmann/json.
+# packets. Then the HAR reader alone on the same file, and the two
+# header-only JSON SAX readers (bench/har_parsers.cc): rapidjson, which the
+# HAR reader uses, and nlohmann/json.
 #
 #   bench/har.sh [ROUNDS]
 set -euo pipefail
@@ -64,8 +64,11 @@ printf '| | | jq -r \\| wirepeek -l | %.2f s | %.0f | %d KiB + %d KiB |\n' "$jq_
 printf '\n--har against the jq route: %.1f times as fast\n\n' "$(echo "$jq_time / $har_time" | bc -l)"
 
 if [ -x build/bench/bench/har_parsers ]; then
-  for parser in rapidjson nlohmann; do
-    rss=$(/usr/bin/time -f %M -o "$work/rss" build/bench/bench/har_parsers "$parser" "$har")
-    echo "$rss, peak RSS $(cat "$work/rss") KiB"
+  # The fastest of ROUNDS runs each; its time is in the fourth field.
+  for parser in reader rapidjson nlohmann; do
+    for _ in $(seq "$rounds"); do
+      line=$(/usr/bin/time -f %M -o "$work/rss" build/bench/bench/har_parsers "$parser" "$har")
+      echo "$line, peak RSS $(cat "$work/rss") KiB"
+    done | sort -t, -k4 -g | head -n 1
   done
 fi

@@ -1,10 +1,12 @@
 // The SAX readers of the two header-only JSON libraries that Debian ships,
-// on one HAR file held in memory: rapidjson's (in place, iterative, UTF-8
-// checked, numbers as text: how the HAR reader runs it) and nlohmann/json's.
-// Each handler counts the values and the bytes of every string, so that
-// neither can skip work. One parser a run, so that peak RSS is its own.
+// on one HAR file held in memory: rapidjson's (in place, iterative, numbers
+// as text, its own UTF-8 check on) and nlohmann/json's, each with a handler
+// that counts the values and the bytes of every string, so that neither can
+// skip work; and the HAR reader itself (rapidjson without its UTF-8 check,
+// each string checked by the reader), handing its messages to nothing. One
+// parser a run, so that peak RSS is its own.
 //
-//   har_parsers rapidjson|nlohmann FILE
+//   har_parsers reader|rapidjson|nlohmann FILE
 
 #include <rapidjson/reader.h>
 
@@ -15,6 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include "input/har_reader.h"
 
 namespace {
 
@@ -67,6 +71,15 @@ struct NlohmannHandler : nlohmann::json_sax<nlohmann::json> {
   }
 };
 
+// Counts the binary messages and the bytes of their data.
+struct CountingVisitor final : wirepeek::HarMessageVisitor {
+  Counts counts;
+  void Message(const wirepeek::HarMessage& message) override {
+    ++counts.values;
+    if (message.data) counts.stringBytes += message.data->size();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,13 +90,21 @@ int main(int argc, char** argv) {
   const std::string_view parser = argv[1];
   // The file in one allocation of its size, as the program holds it.
   std::ifstream file(argv[2], std::ios::binary | std::ios::ate);
-  std::string text(static_cast<std::size_t>(file.tellg()), '\0');
+  const auto size = static_cast<std::size_t>(file.tellg());
+  std::string text;
+  text.reserve(size + wirepeek::kHarPadding);
+  text.resize(size);
   file.seekg(0);
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   const auto start = std::chrono::steady_clock::now();
   Counts counts;
   bool ok = false;
-  if (parser == "rapidjson") {
+  if (parser == "reader") {
+    text.append(wirepeek::kHarPadding, '\0');
+    CountingVisitor visitor;
+    ok = !wirepeek::ReadHar(std::span(text.data(), text.size() - wirepeek::kHarPadding), visitor);
+    counts = visitor.counts;
+  } else if (parser == "rapidjson") {
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag |
                                 rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::InsituStringStream stream(text.data());
