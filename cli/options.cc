@@ -23,7 +23,8 @@ enum class Id {
   Utf8,
   Lf,
   Json,
-  Har
+  Har,
+  Encode
 };
 
 struct OptionName {
@@ -49,6 +50,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
     OptionName{Id::Har, '\0', "har", true},
+    OptionName{Id::Encode, '\0', "encode", false},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -194,6 +196,9 @@ class Parser {
       case Id::Har:
         har_ = value;
         break;
+      case Id::Encode:
+        options_.encode = true;
+        break;
     }
     return std::nullopt;
   }
@@ -204,8 +209,14 @@ class Parser {
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
       return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
+    if (options_.encode && options_.json)
+      return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
     using Kind = PacketSource::Kind;
     if (input_ && operand) return Error({"extra operand ", *operand});
+    // JSON Lines come from a stream too.
+    if (operand && *operand != "-" && options_.encode)
+      return Error(
+          {"option ", "--encode", " reads standard input or ", "-i FILE", ", not the argument ", *operand});
     // A log or a frame's bytes come from a stream, never from the argument.
     if (operand && *operand != "-" && (options_.lines || options_.raw)) {
       return Error({"option ", options_.lines ? "--lines" : "--raw", " reads standard input or ", "-i FILE",
@@ -214,7 +225,7 @@ class Parser {
     const std::optional<std::string_view> name = input_ ? input_ : operand;
     if (name && *name != "-") {
       options_.source = {input_ ? Kind::File : Kind::Argument, *name};
-    } else if (name || options_.lines || options_.raw) {
+    } else if (name || options_.lines || options_.raw || options_.encode) {
       options_.source = {Kind::StandardInput, {}};
     }
     return options_;
@@ -224,7 +235,8 @@ class Parser {
   std::variant<Options, UsageError> ResolveHar(std::optional<std::string_view> operand) {
     for (const auto& [set, name] :
          {std::pair{options_.lines, "--lines"}, std::pair{options_.raw, "--raw"},
-          std::pair{options_.hex, "--hex"}, std::pair{input_.has_value(), "--input"}}) {
+          std::pair{options_.hex, "--hex"}, std::pair{input_.has_value(), "--input"},
+          std::pair{options_.encode, "--encode"}}) {
       if (set) return Error({"options ", "--har", " and ", name, " cannot be combined"});
     }
     if (operand) return Error({"extra operand ", *operand});

@@ -37,6 +37,7 @@ struct Options {
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
   bool har = false;         // --har FILE: the WebSocket messages of a HAR export, from `source`
+  bool encode = false;      // --encode: JSON Lines back to packets
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Writes the seed corpora: small frames for the decoder, their Base64 text
 # (and a few broken texts) for the front end, the decoder's frames and a few
-# more for JSON, and value records for the text forms. Run it again after changing a seed; the files are committed.
+# more for JSON, value records for the text forms, and JSON Lines for the
+# encoder. Run it again after changing a seed; the files are committed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ../tools/install-deps.sh xxd
 
 rm -rf corpus
-mkdir -p corpus/command_line corpus/decoder corpus/front_end corpus/json corpus/text_forms
+mkdir -p corpus/command_line corpus/decoder corpus/front_end corpus/json corpus/text_forms corpus/encode
 
 # frame NAME HEX: one decoder seed and its Base64 form for the front end.
 frame() {
@@ -122,3 +123,20 @@ printf '\xEF\xBB\xBF{"log":{"entries":[{"request":{"url":"u"},"_webSocketMessage
 printf '{"log":{"entries":[{"request":{"url":"\\u00e9\\"\\u0000"},"_webSocketMessages":[{"type":"send","time":0,"opcode":2,"data":"lAUA\\u0041MM="}]}],"x":[[[[{}]]]]}}' >corpus/har/escapes
 printf '{"log":{"entries":[]},"x":"\xF3' >corpus/har/ends_inside_utf8
 printf '{"log":{"entries":[{"_webSocke\x1ctMessages":[]}]}}' >corpus/har/raw_control_in_key
+# JSON Lines for --encode, as --json writes them and as written by hand.
+cp ../tests/process/peers/hand_written.jsonl corpus/encode/hand_written
+cat >corpus/encode/two_updates <<'EOF'
+{"kind":"update","topic":5,"timestamp":"00:00:00","ticks":0,"code":0,"type":"boolean","value":true}
+{"kind":"update","topic":6,"timestamp":"00:00:01","ticks":10000000,"code":4,"type":"str","value":"hello"}
+EOF
+cat >corpus/encode/rtt_response <<'EOF'
+{"kind":"rtt response","topic":-1,"timestamp":"00:00:00.0000042","ticks":42,"code":2,"type":"int","value":1700000000123456,"date":"2023-11-14T22:13:20.123Z"}
+EOF
+cat >corpus/encode/raw_map <<'EOF'
+{"kind":"update","topic":7,"timestamp":"00:00:02","ticks":20000000,"code":5,"type":"raw","value":{"speed":1.5,"tags":["a","b"],"ok":null}}
+EOF
+cat >corpus/encode/lines_with_errors <<'EOF'
+{"line":1,"kind":"update","topic":5,"timestamp":"00:00:00","ticks":0,"code":0,"type":"boolean","value":true}
+{"line":2,"kind":"update","topic":5,"timestamp":"00:00:00","ticks":0,"code":19,"type":"float32 array","value":[0.1,-0.0,16777216.0]}
+{"line":4,"kind":"error","message":"Expected array of length 4, got 3","offset":1}
+EOF

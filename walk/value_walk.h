@@ -58,7 +58,12 @@ class ValueWalk {
         out_.Boolean(reader.ReadBoolean());
         return;
       case MessagePackType::Float:
-        out_.Float(reader.ReadSingle());
+        // Each width goes on as it is stored; the renderer decides its form.
+        if (reader.PeekCode() == 0xcb) {
+          out_.Float64(reader.ReadDouble());
+        } else {
+          out_.Float(reader.ReadSingle());
+        }
         return;
       case MessagePackType::String: {
         Bytes value;

@@ -35,6 +35,7 @@ struct Set {
   Set& Lf() { return o.lf = true, *this; }
   Set& Json() { return o.json = true, *this; }
   Set& Har() { return o.har = true, *this; }
+  Set& Encode() { return o.encode = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
 };
 
@@ -48,7 +49,7 @@ std::string Describe(const Parsed& parsed) {
   text << "help=" << o.help << " version=" << o.version << " source=" << static_cast<int>(o.source.kind)
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
-       << " lf=" << o.lf << " json=" << o.json << " har=" << o.har;
+       << " lf=" << o.lf << " json=" << o.json << " encode=" << o.encode << " har=" << o.har;
   return text.str();
 }
 
@@ -224,6 +225,23 @@ TEST(Options, HarExport) {
       {{"--har", "x", "--raw"}, Error("options '--har' and '--raw' cannot be combined")},
       {{"-x", "--har", "x"}, Error("options '--har' and '--hex' cannot be combined")},
       {{"-i", "f", "--har", "x"}, Error("options '--har' and '--input' cannot be combined")},
+      {{"--encode", "--har", "x"}, Error("options '--har' and '--encode' cannot be combined")},
+  });
+}
+
+// --encode reads JSON Lines from a stream, and writes packets in the
+// forms that -x and --raw name.
+TEST(Options, Encode) {
+  ExpectParses({
+      {{"--encode"}, Set(kStdin).Encode()},
+      {{"--encode", "-"}, Set(kStdin).Encode()},
+      {{"--encode", "-i", "log.json"}, Set(File("log.json")).Encode()},
+      {{"--encode", "-l", "-x"}, Set(kStdin).Encode().Lines().Hex()},
+      {{"--encode", "--raw"}, Set(kStdin).Encode().Raw()},
+      {{"--encode", "P"}, Error("option '--encode' reads standard input or '-i FILE', not the argument 'P'")},
+      {{"--encode", "--json"}, Error("options '--encode' and '--json' cannot be combined")},
+      {{"--encode", "--raw", "-l"}, Error("options '--raw' and '--lines' cannot be combined")},
+      {{"--encode=yes"}, Error("option '--encode' doesn't allow an argument")},
   });
 }
 
