@@ -44,7 +44,7 @@ class JsonRenderer {
   void BeginLine(LineNumber lineNumber) { SetLine(lineNumber); }
   // Before each packet of an export: where it came from, first in every
   // object printed for it.
-  void BeginExportMessage(const MessageOrigin& origin) { origin_ = origin; }
+  void BeginExportMessage(const MessageOrigin& origin) { origin_.emplace(origin); }
   // Packet text that is not a packet: an error object with no offset.
   void StatusLine(DecodeFailure failure) {
     ++errorLines_;
@@ -323,7 +323,7 @@ class JsonRenderer {
     if (!origin_) [[likely]]
       return;
     out_.Write('{');
-    WriteOriginMembers(out_, *origin_);
+    origin_->Write(out_);
   }
   template <typename S>
   void beginObject(S& s) {
@@ -420,7 +420,7 @@ class JsonRenderer {
   Sink& out_;
   std::uint64_t errorLines_ = 0;
   std::optional<LineNumber> line_;
-  std::optional<MessageOrigin> origin_;
+  std::optional<OriginMembers> origin_;
   bool inMessage_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.

@@ -30,23 +30,50 @@ OriginSeparator SeparatorOf(const MessageOrigin& origin) {
   return separator;
 }
 
-void WriteOriginMembers(JsonSink& sink, const MessageOrigin& origin) {
-  sink.Write("\"time\":");
-  if (origin.unixMicroseconds) {
-    sink.Write('"');
-    sink.Write(IsoMicroseconds(*origin.unixMicroseconds));
-    sink.Write('"');
-  } else {
-    sink.Write("null");
+namespace {
+
+// Printable ASCII without the quote and the backslash: JSON as it is.
+bool NeedsNoEscape(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
   }
-  sink.Write(",\"from\":");
-  sink.Write(origin.fromPage ? (*origin.fromPage ? "\"page\"" : "\"server\"") : "null");
-  sink.Write(",\"url\":");
+  return true;
+}
+
+}  // namespace
+
+OriginMembers::OriginMembers(const MessageOrigin& origin) {
+  head_ = "\"time\":";
+  if (origin.unixMicroseconds) {
+    head_ += '"';
+    head_ += IsoMicroseconds(*origin.unixMicroseconds);
+    head_ += '"';
+  } else {
+    head_ += "null";
+  }
+  head_ += ",\"from\":";
+  head_ += origin.fromPage ? (*origin.fromPage ? "\"page\"" : "\"server\"") : "null";
+  head_ += ",\"url\":";
+  tail_ = ",\"index\":";
+  tail_ += std::to_string(origin.index);
+  tail_ += ',';
+  if (NeedsNoEscape(origin.url)) {
+    head_ += '"';
+    head_ += origin.url;
+    head_ += '"';
+    head_ += tail_;
+    tail_.clear();
+  } else {
+    url_ = origin.url;
+  }
+}
+
+void OriginMembers::Write(JsonSink& sink) const {
+  sink.Write(head_);
+  if (tail_.empty()) return;
   // The URL comes from a parsed JSON string, so it is valid UTF-8.
-  [[maybe_unused]] const bool replaced = sink.WriteString(origin.url);
-  sink.Write(",\"index\":");
-  sink.Write(std::to_string(origin.index));
-  sink.Write(',');
+  [[maybe_unused]] const bool replaced = sink.WriteString(url_);
+  sink.Write(tail_);
 }
 
 }  // namespace wirepeek

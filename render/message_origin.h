@@ -33,7 +33,18 @@ struct OriginSeparator {
 OriginSeparator SeparatorOf(const MessageOrigin& origin);
 
 // "time", "from" ("page" or "server"), "url" and "index", each followed by a
-// comma; a member the export lacked is null.
-void WriteOriginMembers(JsonSink& sink, const MessageOrigin& origin);
+// comma; a member the export lacked is null. Made once for a message and
+// written at the head of every object printed for it: a URL that needs no
+// escape is part of one piece of text.
+class OriginMembers {
+ public:
+  explicit OriginMembers(const MessageOrigin& origin);
+  void Write(JsonSink& sink) const;
+
+ private:
+  std::string head_;      // up to the URL's string, or the whole text
+  std::string_view url_;  // empty when it is in head_
+  std::string tail_;      // after the URL's string
+};
 
 }  // namespace wirepeek

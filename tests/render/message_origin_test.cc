@@ -63,7 +63,7 @@ std::string Members(const MessageOrigin& origin) {
   const auto storage = std::make_unique<OutputBuffer::Storage>();
   OutputBuffer buffer(device, *storage);
   JsonSink sink(buffer);
-  WriteOriginMembers(sink, origin);
+  OriginMembers(origin).Write(sink);
   buffer.Flush();
   return device.Text();
 }
@@ -82,6 +82,8 @@ TEST(MessageOrigin, JsonMembersParseBack) {
   EXPECT_EQ(std::uint64_t(object["index"]), 42U);
   EXPECT_EQ(Members({std::nullopt, true, "u", 0}), R"("time":null,"from":"page","url":"u","index":0,)");
   EXPECT_EQ(Members({std::nullopt, std::nullopt, "u", 0}), R"("time":null,"from":null,"url":"u","index":0,)");
+  EXPECT_EQ(Members({std::nullopt, std::nullopt, "\x1b", 0}),
+            R"("time":null,"from":null,"url":"\u001b","index":0,)");
 }
 
 }  // namespace
