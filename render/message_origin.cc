@@ -1,5 +1,6 @@
 #include "render/message_origin.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "text/text_forms.h"
@@ -34,10 +35,7 @@ namespace {
 
 // Printable ASCII without the quote and the backslash: JSON as it is.
 bool NeedsNoEscape(std::string_view text) {
-  for (const char c : text) {
-    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
-  }
-  return true;
+  return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; });
 }
 
 }  // namespace
