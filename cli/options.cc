@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -24,6 +25,8 @@ enum class Id {
   Lf,
   Json,
   Har,
+  Pcap,
+  WsPort,
   Encode
 };
 
@@ -50,6 +53,8 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
     OptionName{Id::Har, '\0', "har", true},
+    OptionName{Id::Pcap, '\0', "pcap", true},
+    OptionName{Id::WsPort, '\0', "ws-port", true},
     OptionName{Id::Encode, '\0', "encode", false},
 };
 
@@ -196,6 +201,19 @@ class Parser {
       case Id::Har:
         har_ = value;
         break;
+      case Id::Pcap:
+        options_.capture = true;
+        pcap_ = value;
+        break;
+      case Id::WsPort: {
+        unsigned port = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (error != std::errc() || end != value.data() + value.size() || port == 0 || port > 65535) {
+          return Error({"invalid argument ", value, " for ", spelled});
+        }
+        options_.webSocketPorts.push_back(static_cast<std::uint16_t>(port));
+        break;
+      }
       case Id::Encode:
         options_.encode = true;
         break;
@@ -212,6 +230,8 @@ class Parser {
     if (options_.encode && options_.json)
       return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
     using Kind = PacketSource::Kind;
+    if (options_.capture) return ResolveCapture(operand);
+    if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});
     if (input_ && operand) return Error({"extra operand ", *operand});
     // JSON Lines come from a stream too.
     if (operand && *operand != "-" && options_.encode)
@@ -236,9 +256,10 @@ class Parser {
     for (const auto& [set, name] :
          {std::pair{options_.lines, "--lines"}, std::pair{options_.raw, "--raw"},
           std::pair{options_.hex, "--hex"}, std::pair{input_.has_value(), "--input"},
-          std::pair{options_.encode, "--encode"}}) {
+          std::pair{options_.encode, "--encode"}, std::pair{options_.capture, "--pcap"}}) {
       if (set) return Error({"options ", "--har", " and ", name, " cannot be combined"});
     }
+    if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});
     if (operand) return Error({"extra operand ", *operand});
     options_.har = true;
     if (*har_ == "-") {
@@ -249,10 +270,26 @@ class Parser {
     return options_;
   }
 
+  // --pcap reads its file and nothing else.
+  std::variant<Options, UsageError> ResolveCapture(std::optional<std::string_view> operand) {
+    for (const auto& [set, name] :
+         {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
+          std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"},
+          std::pair{options_.encode, "--encode"}}) {
+      if (set) return Error({"options ", "--pcap", " and ", name, " cannot be combined"});
+    }
+    if (operand) return Error({"extra operand ", *operand});
+    using Kind = PacketSource::Kind;
+    options_.source =
+        *pcap_ == "-" ? PacketSource{Kind::StandardInput, {}} : PacketSource{Kind::File, *pcap_};
+    return options_;
+  }
+
   std::span<const std::string_view> args_;
   Options options_;
   std::optional<std::string_view> input_;
   std::optional<std::string_view> har_;
+  std::optional<std::string_view> pcap_;
 };
 
 }  // namespace

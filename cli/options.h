@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace wirepeek {
 
@@ -38,6 +40,11 @@ struct Options {
   bool json = false;        // --json: JSON Lines
   bool har = false;         // --har FILE: the WebSocket messages of a HAR export, from `source`
   bool encode = false;      // --encode: JSON Lines back to packets
+  // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
+  // binary messages are the packets; --ws-port=PORT, repeatable, names
+  // ports whose connections are WebSocket from their first byte.
+  bool capture = false;
+  std::vector<std::uint16_t> webSocketPorts;
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 ../tools/install-deps.sh xxd
 
 rm -rf corpus
-mkdir -p corpus/command_line corpus/decoder corpus/front_end corpus/json corpus/text_forms corpus/encode
+mkdir -p corpus/command_line corpus/decoder corpus/front_end corpus/json corpus/text_forms corpus/capture corpus/encode
 
 # frame NAME HEX: one decoder seed and its Base64 form for the front end.
 frame() {
@@ -123,6 +123,13 @@ printf '\xEF\xBB\xBF{"log":{"entries":[{"request":{"url":"u"},"_webSocketMessage
 printf '{"log":{"entries":[{"request":{"url":"\\u00e9\\"\\u0000"},"_webSocketMessages":[{"type":"send","time":0,"opcode":2,"data":"lAUA\\u0041MM="}]}],"x":[[[[{}]]]]}}' >corpus/har/escapes
 printf '{"log":{"entries":[]},"x":"\xF3' >corpus/har/ends_inside_utf8
 printf '{"log":{"entries":[{"_webSocke\x1ctMessages":[]}]}}' >corpus/har/raw_control_in_key
+# Captures: the small fixtures of the capture route, each a case of its own.
+for fixture in big_endian lost_segment snap_length ipv6_loopback reordered_retransmitted split_and_joined \
+  tls_and_other cut_short websocket_ethernet; do
+  cp "../tests/fixtures/capture/$fixture.pcap" "corpus/capture/$fixture"
+done
+cp ../tests/fixtures/capture/two_interfaces.pcapng corpus/capture/two_interfaces
+
 # JSON Lines for --encode, as --json writes them and as written by hand.
 cp ../tests/process/peers/hand_written.jsonl corpus/encode/hand_written
 cat >corpus/encode/two_updates <<'EOF'

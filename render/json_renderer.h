@@ -14,9 +14,11 @@
 #include "base/bytes.h"
 #include "base/line_number.h"
 #include "base/string_extensions.h"
+#include "input/capture/capture_events.h"
 #include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
+#include "render/capture_lines.h"
 #include "render/message_origin.h"
 #include "text/text_forms.h"
 #include "walk/container_stack.h"
@@ -71,6 +73,33 @@ class JsonRenderer {
     AppendMessage(problem, message);
     writeString(message);
     endObject();
+  }
+  // With --pcap: the objects of each packet carry the capture's members.
+  void BeginCapturePacket(const CaptureContext& context) { context_ = CaptureLines::JsonFields(context); }
+  void EndCapturePacket() { context_.clear(); }
+  // A connection or message of the capture that is not decoded.
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    out_.Write('{');
+    out_.Write(CaptureLines::JsonFields(context));
+    out_.Write(CaptureLines::JsonReport(report));
+    if (report.kind == CaptureReport::Kind::WebSocket && !report.byPort) {
+      out_.Write(",\"subprotocol\":");
+      writeStringOrNull(report.protocol);
+      out_.Write(",\"extensions\":");
+      writeStringOrNull(report.extensions);
+    }
+    out_.Write("}\n");
+  }
+  // A capture's error object, in a stream (with its `context`) or the file.
+  void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
+    ++errorLines_;
+    out_.Write('{');
+    if (context != nullptr) out_.Write(CaptureLines::JsonFields(*context));
+    out_.Write("\"kind\":\"error\",\"message\":");
+    writeString(message);
+    out_.Write(",\"offset\":");
+    out_.Write(std::to_string(position));
+    out_.Write("}\n");
   }
   // Error objects and message errors written so far, for -e.
   std::uint64_t ErrorLines() const { return errorLines_; }
@@ -317,18 +346,24 @@ class JsonRenderer {
     });
     inMessage_ = false;
   }
-  // An export's origin first: its URL is of any length, so it goes before
-  // the bounded head, and the head's brace with it.
+  // An object of a capture's packet or an export's message opens with
+  // where it came from, outside the bounded head, as addresses and URLs
+  // make that long.
   void openObject() {
-    if (!origin_) [[likely]]
+    if (context_.empty() && !origin_) [[likely]]
       return;
     out_.Write('{');
-    origin_->Write(out_);
+    if (origin_) {
+      origin_->Write(out_);
+    } else {
+      out_.Write(context_);
+    }
   }
   template <typename S>
   void beginObject(S& s) {
-    if (!origin_) [[likely]]
-      s.Write('{');
+    if (!context_.empty() || origin_) [[unlikely]]
+      return;
+    s.Write('{');
     if (line_) {
       s.Write("\"line\":");
       s.WriteInt64(static_cast<std::int64_t>(*line_));
@@ -409,6 +444,13 @@ class JsonRenderer {
     out_.Write(isMap ? '}' : ']');
     --depth_;
   }
+  void writeStringOrNull(std::string_view text) {
+    if (text.empty()) {
+      out_.Write("null");
+      return;
+    }
+    out_.WriteString(text);
+  }
   // Any bytes as a string; those that needed a replacement are kept for
   // the message's "invalid_utf8" list.
   void writeString(std::string_view bytes) {
@@ -421,6 +463,8 @@ class JsonRenderer {
   std::uint64_t errorLines_ = 0;
   std::optional<LineNumber> line_;
   std::optional<OriginMembers> origin_;
+  // The capture's members of the packet being printed, or empty.
+  std::string context_;
   bool inMessage_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.

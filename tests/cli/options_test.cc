@@ -226,6 +226,8 @@ TEST(Options, HarExport) {
       {{"-x", "--har", "x"}, Error("options '--har' and '--hex' cannot be combined")},
       {{"-i", "f", "--har", "x"}, Error("options '--har' and '--input' cannot be combined")},
       {{"--encode", "--har", "x"}, Error("options '--har' and '--encode' cannot be combined")},
+      {{"--pcap", "c.pcap", "--har", "x"}, Error("options '--har' and '--pcap' cannot be combined")},
+      {{"--ws-port", "8080", "--har", "x"}, Error("option '--ws-port' needs '--pcap'")},
   });
 }
 
