@@ -1,37 +1,19 @@
 #include "render/message_origin.h"
 
 #include <algorithm>
-#include <cassert>
 
-#include "text/text_forms.h"
+#include "render/capture_lines.h"
 
 namespace wirepeek {
 
-std::string IsoMicroseconds(std::int64_t unixMicroseconds) {
-  assert(unixMicroseconds >= 0);
-  const std::optional<TextForms::UtcInstant> instant = TextForms::UtcInstant::From(unixMicroseconds / 1000);
-  assert(instant);
-  char text[TextForms::kMaxLength];
-  // The milliseconds' form, with three more digits before its "Z".
-  char* end = TextForms::FormatIsoUtcDateTime(text, *instant) - 1;
-  const auto micros = static_cast<int>(unixMicroseconds % 1000);
-  *end++ = static_cast<char>('0' + micros / 100);
-  *end++ = static_cast<char>('0' + micros / 10 % 10);
-  *end++ = static_cast<char>('0' + micros % 10);
-  *end++ = 'Z';
-  return {text, end};
-}
-
-OriginSeparator SeparatorOf(const MessageOrigin& origin) {
-  OriginSeparator separator{"==> ", " message "};
-  separator.head += origin.unixMicroseconds ? IsoMicroseconds(*origin.unixMicroseconds) : "?";
-  separator.head += origin.fromPage ? (*origin.fromPage ? " sent " : " received ") : " ? ";
-  separator.tail += std::to_string(origin.index);
-  separator.tail += " <==";
-  return separator;
-}
-
 namespace {
+
+// yyyy-MM-dd HH:mm:ss.ffffff UTC, or ISO 8601 with `iso`, as a capture's.
+std::string TimeText(std::int64_t unixMicroseconds, bool iso) {
+  const std::int64_t seconds = unixMicroseconds / 1'000'000;
+  const auto nanoseconds = static_cast<std::uint32_t>(unixMicroseconds % 1'000'000) * 1000;
+  return CaptureLines::TimeText(seconds, nanoseconds, iso);
+}
 
 // Printable ASCII without the quote and the backslash: JSON as it is.
 bool NeedsNoEscape(std::string_view text) {
@@ -40,11 +22,21 @@ bool NeedsNoEscape(std::string_view text) {
 
 }  // namespace
 
+OriginSeparator SeparatorOf(const MessageOrigin& origin) {
+  OriginSeparator separator{"==> ", ", message "};
+  separator.head += origin.unixMicroseconds ? TimeText(*origin.unixMicroseconds, false) : "?";
+  separator.head +=
+      origin.fromPage ? (*origin.fromPage ? ", page to server, " : ", server to page, ") : ", ?, ";
+  separator.tail += std::to_string(origin.index);
+  separator.tail += " <==";
+  return separator;
+}
+
 OriginMembers::OriginMembers(const MessageOrigin& origin) {
   head_ = "\"time\":";
   if (origin.unixMicroseconds) {
     head_ += '"';
-    head_ += IsoMicroseconds(*origin.unixMicroseconds);
+    head_ += TimeText(*origin.unixMicroseconds, true);
     head_ += '"';
   } else {
     head_ += "null";

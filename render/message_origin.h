@@ -13,19 +13,17 @@ namespace wirepeek {
 // output, and as the first members of every JSON object printed for it.
 struct MessageOrigin {
   // Each only when the export held it.
-  std::optional<std::int64_t> unixMicroseconds;  // REQUIRES: years 1970 to 9999
+  std::optional<std::int64_t> unixMicroseconds;  // since 1970, not before
   std::optional<bool> fromPage;                  // sent by the page, or received
   std::string_view url;                          // the connection's URL
   std::uint64_t index = 0;                       // the message's place in the connection, from 0
 };
 
-// yyyy-MM-ddTHH:mm:ss.ffffffZ (ISO 8601, UTC).
-std::string IsoMicroseconds(std::int64_t unixMicroseconds);
-
-// The separator line, in the form of -l's "==> line 12 <==", around the URL,
-// which the renderer writes as packet text so that it cannot drive a
-// terminal: "==> 2026-12-21T04:00:00.123456Z sent " and " message 3 <==".
-// A member the export lacked shows as "?".
+// The separator line, in the form of -l's "==> line 12 <==" and with the
+// time of a capture's, around the URL, which the renderer writes as packet
+// text so that it cannot drive a terminal: "==> 2026-12-21 04:00:00.123456
+// UTC, page to server, " and ", message 3 <==". A member the export lacked
+// shows as "?".
 struct OriginSeparator {
   std::string head;
   std::string tail;

@@ -85,15 +85,16 @@ std::vector<Logged> ServerLog() {
   return log;
 }
 
-// Seconds since 1970 of "yyyy-MM-ddTHH:mm:ss.ffffffZ".
-double SecondsOf(std::string_view iso) {
+// Seconds since 1970 of "yyyy-MM-ddTHH:mm:ss.ffffffZ", or with `text`
+// "yyyy-MM-dd HH:mm:ss.ffffff UTC".
+double SecondsOf(std::string_view time, bool text = false) {
   std::tm parts{};
-  std::istringstream in{std::string(iso)};
-  in >> std::get_time(&parts, "%Y-%m-%dT%H:%M:%S");
-  EXPECT_FALSE(in.fail()) << iso;
-  EXPECT_EQ(iso.size(), 27U) << iso;
-  EXPECT_TRUE(iso.ends_with('Z')) << iso;
-  return static_cast<double>(::timegm(&parts)) + std::stod(std::string(iso.substr(19, 7)));
+  std::istringstream in{std::string(time)};
+  in >> std::get_time(&parts, text ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%dT%H:%M:%S");
+  EXPECT_FALSE(in.fail()) << time;
+  EXPECT_EQ(time.size(), text ? 30U : 27U) << time;
+  EXPECT_TRUE(time.ends_with(text ? " UTC" : "Z")) << time;
+  return static_cast<double>(::timegm(&parts)) + std::stod(std::string(time.substr(19, 7)));
 }
 
 // The browser stamps a message when it sends or receives it, the server when
@@ -164,11 +165,11 @@ TEST(HarRoute, TextIsEachLoggedPacketAfterItsSeparator) {
     SCOPED_TRACE(logged.url + " #" + std::to_string(logged.index));
     // The time is the browser's, close to the server's.
     ASSERT_TRUE(rest.starts_with("==> ")) << rest.substr(0, 80);
-    const std::string_view time = rest.substr(4, 27);
-    EXPECT_NEAR(SecondsOf(time), logged.time, kClockSlack);
+    const std::string_view time = rest.substr(4, 30);
+    EXPECT_NEAR(SecondsOf(time, true), logged.time, kClockSlack);
     const std::string separator = "==> " + std::string(time) +
-                                  (logged.from == "page" ? " sent " : " received ") + logged.url +
-                                  " message " + std::to_string(logged.index) + " <==\n";
+                                  (logged.from == "page" ? ", page to server, " : ", server to page, ") +
+                                  logged.url + ", message " + std::to_string(logged.index) + " <==\n";
     const ChildResult alone = RunChild({.arguments = {"--lf", logged.data}});
     const std::string block = separator + alone.output;
     EXPECT_EQ(rest.substr(0, block.size()), block);
@@ -201,7 +202,7 @@ TEST(HarRoute, BrokenExportsAndMessages) {
   const std::string message = R"({"type":"send","time":1,"opcode":2,"data":"lAUAAMM="})";
   const std::string head = R"({"log":{"entries":[{"request":{"url":"u"},"_webSocketMessages":[)";
   const std::string good =
-      "==> 1970-01-01T00:00:01.000000Z sent u message 0 <==\n"
+      "==> 1970-01-01 00:00:01.000000 UTC, page to server, u, message 0 <==\n"
       "Packet update '5' at 00:00:00:\nTopic set to: True\n";
   const std::vector<Broken> cases = {
       {"TruncatedAfterAMessage",
@@ -234,9 +235,12 @@ TEST(HarRoute, BrokenExportsAndMessages) {
        {},
        "exit 0",
        "",
-       "==> 1970-01-01T00:00:01.000000Z sent u message 0 <==\nError: HAR message has no 'data'\n"
-       "==> 1970-01-01T00:00:01.000000Z sent u message 1 <==\nError: Base64 decode returned InvalidData\n"
-       "==> 1970-01-01T00:00:01.000000Z sent u message 2 <==\nPacket update '5' at 00:00:00:\nTopic set to: "
+       "==> 1970-01-01 00:00:01.000000 UTC, page to server, u, message 0 <==\nError: HAR message has no "
+       "'data'\n"
+       "==> 1970-01-01 00:00:01.000000 UTC, page to server, u, message 1 <==\nError: Base64 decode returned "
+       "InvalidData\n"
+       "==> 1970-01-01 00:00:01.000000 UTC, page to server, u, message 2 <==\nPacket update '5' at "
+       "00:00:00:\nTopic set to: "
        "True\n"},
       {"ExitStatusCountsBrokenMessages",
        head + R"({"type":"send","time":1,"opcode":2}]}]}})",
@@ -244,7 +248,8 @@ TEST(HarRoute, BrokenExportsAndMessages) {
        {"-e"},
        "exit 3",
        "",
-       "==> 1970-01-01T00:00:01.000000Z sent u message 0 <==\nError: HAR message has no 'data'\n"},
+       "==> 1970-01-01 00:00:01.000000 UTC, page to server, u, message 0 <==\nError: HAR message has no "
+       "'data'\n"},
       // Error and status objects carry the message's origin too; what the
       // export lacked is null.
       {"JsonObjectsOfBrokenMessages",

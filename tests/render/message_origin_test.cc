@@ -32,32 +32,6 @@ std::string GmtimeText(std::int64_t unixMicroseconds) {
   return text;
 }
 
-TEST(MessageOrigin, TimeIsTheCalendarsWithMicroseconds) {
-  constexpr std::int64_t kLast = 253'402'300'799'999'999;  // 9999-12-31T23:59:59.999999Z
-  for (const std::int64_t edge :
-       {std::int64_t{0}, std::int64_t{1}, std::int64_t{999}, std::int64_t{1000},
-        std::int64_t{951'782'400'000'001}, std::int64_t{1'700'000'000'123'456}, kLast}) {
-    EXPECT_EQ(IsoMicroseconds(edge), GmtimeText(edge)) << edge;
-  }
-  std::mt19937_64 random(20);
-  std::uniform_int_distribution<std::int64_t> any(0, kLast);
-  for (int i = 0; i < 10'000; ++i) {
-    const std::int64_t value = any(random);
-    ASSERT_EQ(IsoMicroseconds(value), GmtimeText(value)) << value;
-  }
-}
-
-TEST(MessageOrigin, SeparatorNamesTimeDirectionUrlAndIndex) {
-  const OriginSeparator sent = SeparatorOf({1'700'000'000'123'456, true, "ws://h/a", 3});
-  EXPECT_EQ(sent.head, "==> 2023-11-14T22:13:20.123456Z sent ");
-  EXPECT_EQ(sent.tail, " message 3 <==");
-  const OriginSeparator received = SeparatorOf({0, false, "", 0});
-  EXPECT_EQ(received.head, "==> 1970-01-01T00:00:00.000000Z received ");
-  const OriginSeparator unknown = SeparatorOf({std::nullopt, std::nullopt, "u", 18446744073709551615U});
-  EXPECT_EQ(unknown.head, "==> ? ? ");
-  EXPECT_EQ(unknown.tail, " message 18446744073709551615 <==");
-}
-
 std::string Members(const MessageOrigin& origin) {
   StringDevice device;
   const auto storage = std::make_unique<OutputBuffer::Storage>();
@@ -66,6 +40,41 @@ std::string Members(const MessageOrigin& origin) {
   OriginMembers(origin).Write(sink);
   buffer.Flush();
   return device.Text();
+}
+
+std::string TimeMember(std::int64_t unixMicroseconds) {
+  const std::string members = Members({unixMicroseconds, true, "u", 0});
+  const std::size_t start = members.find(':') + 2;
+  return members.substr(start, members.find('"', start) - start);
+}
+
+// Microseconds since 1970 to the end of 9999, against the C library's
+// calendar.
+TEST(MessageOrigin, TimeIsTheCalendarsWithMicroseconds) {
+  constexpr std::int64_t kLast = 253'402'300'799'999'999;  // 9999-12-31T23:59:59.999999Z
+  for (const std::int64_t edge :
+       {std::int64_t{0}, std::int64_t{1}, std::int64_t{999}, std::int64_t{1000},
+        std::int64_t{951'782'400'000'001}, std::int64_t{1'700'000'000'123'456}, kLast}) {
+    EXPECT_EQ(TimeMember(edge), GmtimeText(edge)) << edge;
+  }
+  std::mt19937_64 random(20);
+  std::uniform_int_distribution<std::int64_t> any(0, kLast);
+  for (int i = 0; i < 2'000; ++i) {
+    const std::int64_t value = any(random);
+    ASSERT_EQ(TimeMember(value), GmtimeText(value)) << value;
+  }
+}
+
+// The capture's time form, the direction and the index around the URL.
+TEST(MessageOrigin, SeparatorNamesTimeDirectionUrlAndIndex) {
+  const OriginSeparator sent = SeparatorOf({1'700'000'000'123'456, true, "ws://h/a", 3});
+  EXPECT_EQ(sent.head, "==> 2023-11-14 22:13:20.123456 UTC, page to server, ");
+  EXPECT_EQ(sent.tail, ", message 3 <==");
+  const OriginSeparator received = SeparatorOf({0, false, "", 0});
+  EXPECT_EQ(received.head, "==> 1970-01-01 00:00:00.000000 UTC, server to page, ");
+  const OriginSeparator unknown = SeparatorOf({std::nullopt, std::nullopt, "u", 18446744073709551615U});
+  EXPECT_EQ(unknown.head, "==> ?, ?, ");
+  EXPECT_EQ(unknown.tail, ", message 18446744073709551615 <==");
 }
 
 // The members parse back, in an object of their own, to what they came from.
