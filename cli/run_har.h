@@ -39,7 +39,9 @@ class RunHar final : public HarMessageVisitor {
       renderer_.ExportProblem(*message.problem);
       return;
     }
-    packets_.PrintText(*message.data);
+    // A frame beyond the reader's offsets (over 2 GiB) prints nothing, as a
+    // capture's does.
+    [[maybe_unused]] const bool printed = packets_.PrintText(*message.data);
   }
 
  private:
