@@ -53,6 +53,7 @@ struct Options {
   bool mergeStats = false;
   std::size_t field = 0;  // --field=N: field N of each line is the packet (implies -l)
   std::vector<std::string_view> mergeFiles;
+  bool har = false;  // --har FILE: the WebSocket messages of a HAR export, from `source`
   bool url = false;  // --url: URL-safe Base64, padding optional
   // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
   // binary messages are the packets; --ws-port=PORT, repeatable, names

@@ -13,10 +13,12 @@
 #include "base/bytes.h"
 #include "base/string_extensions.h"
 #include "input/capture/capture_events.h"
+#include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
 #include "render/csv_text.h"
 #include "render/line_separator.h"
+#include "render/message_origin.h"
 #include "sink/json_sink.h"
 #include "sink/output_buffer.h"
 #include "text/text_forms.h"
@@ -66,6 +68,14 @@ class CsvRenderer {
     line_ = context != nullptr ? std::to_string(context->frame) : std::string();
     writeRecord(false, "error", "", message);
     line_.clear();
+  }
+  // With --har: the message's place in its connection names its records.
+  void BeginExportMessage(const MessageOrigin& origin) { line_ = std::to_string(origin.index); }
+  void ExportProblem(HarProblem problem) {
+    ++errorLines_;
+    std::string message;
+    AppendMessage(problem, message);
+    writeRecord(false, "error", "", message);
   }
   void FieldMissing(std::size_t field) {
     ++errorLines_;

@@ -15,10 +15,12 @@
 #include "base/line_number.h"
 #include "base/string_extensions.h"
 #include "input/capture/capture_events.h"
+#include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
 #include "render/capture_lines.h"
 #include "render/line_separator.h"
+#include "render/message_origin.h"
 #include "text/text_forms.h"
 #include "walk/container_stack.h"
 #include "walk/data_type.h"
@@ -64,6 +66,9 @@ class JsonRenderer {
     writeString(MissingFieldMessage(field));
     endObject();
   }
+  // Before each packet of an export: where it came from, first in every
+  // object printed for it.
+  void BeginExportMessage(const MessageOrigin& origin) { origin_.emplace(origin); }
   // Packet text that is not a packet: an error object with no offset.
   void StatusLine(DecodeFailure failure) {
     ++errorLines_;
@@ -78,6 +83,20 @@ class JsonRenderer {
     writeString(message);
     endObject();
     errorOpen_ = false;
+  }
+  // A message of an export that the browser could not have written: an
+  // error object with no offset.
+  void ExportProblem(HarProblem problem) {
+    ++errorLines_;
+    openObject();
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    std::string message;
+    AppendMessage(problem, message);
+    writeString(message);
+    endObject();
   }
   // With --pcap: the objects of each packet carry the capture's members.
   void BeginCapturePacket(const CaptureContext& context) { context_ = CaptureLines::JsonFields(context); }
@@ -378,8 +397,8 @@ class JsonRenderer {
     inMessage_ = false;
   }
   // The members that open an object, of any length, outside the bounded
-  // head: the fields of --field, or a capture's members, whose addresses
-  // make them long.
+  // head: the fields of --field, or where a capture's packet or an
+  // export's message came from, as addresses and URLs make that long.
   void openObject() {
     if constexpr (kFields) {
       out_.Write("{\"fields\":[");
@@ -390,15 +409,19 @@ class JsonRenderer {
       out_.Write("],");
       return;
     }
-    if (context_.empty()) [[likely]]
+    if (context_.empty() && !origin_) [[likely]]
       return;
     out_.Write('{');
-    out_.Write(context_);
+    if (origin_) {
+      origin_->Write(out_);
+    } else {
+      out_.Write(context_);
+    }
   }
   template <typename S>
   void beginObject(S& s) {
     if constexpr (kFields) return;
-    if (!context_.empty()) [[unlikely]]
+    if (!context_.empty() || origin_) [[unlikely]]
       return;
     s.Write('{');
     if (line_) {
@@ -503,6 +526,7 @@ class JsonRenderer {
   std::uint64_t errorLines_ = 0;
   std::optional<LineNumber> line_;
   std::vector<std::string_view> fields_;  // into the line, valid while its packet prints
+  std::optional<OriginMembers> origin_;
   // The capture's members of the packet being printed, or empty.
   std::string context_;
   bool inMessage_ = false;

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "input/capture/capture_events.h"
+#include "input/har_reader.h"
 #include "input/packet_text.h"
+#include "render/message_origin.h"
 #include "walk/message_head.h"
 #include "walk/selection.h"
 #include "walk/walk_error.h"
@@ -54,6 +56,13 @@ class SelectingRenderer : public Inner {
     flushLine();
     Inner::CaptureError(context, message, position);
   }
+  // With --har, a message's separator waits too; a message the browser
+  // could not have written belongs to no message of the protocol.
+  void BeginExportMessage(const MessageOrigin& origin) { pendingOrigin_ = origin; }
+  void ExportProblem(HarProblem problem) {
+    flushLine();
+    Inner::ExportProblem(problem);
+  }
   void FieldMissing(std::size_t field) {
     flushLine();
     Inner::FieldMissing(field);
@@ -73,6 +82,10 @@ class SelectingRenderer : public Inner {
 
  private:
   void flushLine() {
+    if (pendingOrigin_) [[unlikely]] {
+      Inner::BeginExportMessage(*pendingOrigin_);
+      pendingOrigin_.reset();
+    }
     if (capturePending_) [[unlikely]] {
       Inner::BeginCapturePacket(pendingCapture_);
       capturePending_ = false;
@@ -94,6 +107,7 @@ class SelectingRenderer : public Inner {
   bool fieldsPending_ = false;
   CaptureContext pendingCapture_;
   bool capturePending_ = false;
+  std::optional<MessageOrigin> pendingOrigin_;
 };
 
 }  // namespace wirepeek

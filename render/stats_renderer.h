@@ -8,7 +8,9 @@
 
 #include "base/bytes.h"
 #include "input/capture/capture_events.h"
+#include "input/har_reader.h"
 #include "input/packet_text.h"
+#include "render/message_origin.h"
 #include "render/stats_report.h"
 #include "render/traffic_stats.h"
 #include "text/text_forms.h"
@@ -40,6 +42,10 @@ class StatsRenderer {
                     std::uint64_t /*position*/) {
     ++stats_.totals.errors;
   }
+  // With --har: each message is a packet; one the browser could not have
+  // written counts as a status line.
+  void BeginExportMessage(const MessageOrigin& /*origin*/) {}
+  void ExportProblem(HarProblem /*problem*/) { StatusLine({}); }
   // A line without its packet's field counts as a status line.
   void FieldMissing(std::size_t /*field*/) { StatusLine({}); }
   void StatusLine(DecodeFailure /*failure*/) {
