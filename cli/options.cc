@@ -8,7 +8,7 @@ namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json };
+enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json, Explain };
 
 struct OptionName {
   Id id;
@@ -32,6 +32,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Utf8, '\0', "utf8", false},
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
+    OptionName{Id::Explain, '\0', "explain", false},
 };
 
 const OptionName* FindLong(std::string_view name) {
@@ -173,6 +174,9 @@ class Parser {
         break;
       case Id::Json:
         options_.json = true;
+        break;
+      case Id::Explain:
+        options_.explain = true;
         break;
     }
     return std::nullopt;

@@ -15,8 +15,11 @@
 #include "cli/session.h"
 #include "os/standard_output.h"
 #include "os/terminal_signals.h"
+#include "render/dump_json.h"
+#include "render/dump_text.h"
 #include "render/json_renderer.h"
 #include "render/text_renderer.h"
+#include "render/token_dump.h"
 #include "sink/json_sink.h"
 #include "sink/plain_sink.h"
 #include "sink/terminal_sink.h"
@@ -44,6 +47,11 @@ bool ColourWanted(ColorMode mode, bool terminal) {
 
 template <typename Sink>
 SessionEnd RunText(const Options& options, Sink& sink) {
+  if (options.explain) {
+    DumpText<Sink> writer(sink);
+    TokenDump<DumpText<Sink>> dump(writer);
+    return Session<TokenDump<DumpText<Sink>>, Sink>(options, dump, sink).Run();
+  }
   TextRenderer<Sink> renderer(sink, options.utf8);
   return Session<TextRenderer<Sink>, Sink>(options, renderer, sink).Run();
 }
@@ -51,6 +59,11 @@ SessionEnd RunText(const Options& options, Sink& sink) {
 // JSON Lines: LF line ends and no colour, whatever the options say of them.
 SessionEnd RunJson(const Options& options, OutputBuffer& buffer) {
   JsonSink sink(buffer);
+  if (options.explain) {
+    DumpJson<JsonSink> writer(sink);
+    TokenDump<DumpJson<JsonSink>> dump(writer);
+    return Session<TokenDump<DumpJson<JsonSink>>, JsonSink>(options, dump, sink).Run();
+  }
   JsonRenderer<JsonSink> renderer(sink);
   return Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
 }

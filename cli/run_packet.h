@@ -18,6 +18,8 @@ class RunPacket {
 
   // Every message of the frame, up to the first fatal error.
   void PrintFrame(Bytes frame) {
+    // A renderer that shows the frame's bytes beside what the walk reads.
+    if constexpr (requires { renderer_.BeginFrame(frame); }) renderer_.BeginFrame(frame);
     MessagePackReader reader(frame);
     MessageLoop<Renderer>(renderer_).readBytes(reader);
   }

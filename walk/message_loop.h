@@ -9,6 +9,7 @@
 #include "msgpack/message_pack_reader.h"
 #include "walk/message_head.h"
 #include "walk/parse_error.h"
+#include "walk/token_role.h"
 #include "walk/typed_value.h"
 #include "walk/value_walk.h"
 
@@ -42,19 +43,28 @@ class MessageLoop {
  private:
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
+    using Kind = TokenRole::Kind;
     std::int32_t count;
+    std::int32_t start = TokenReports::Start<Renderer>(reader);
     if (!reader.TryReadArrayHeader(count)) {
       ParseError::reportUnexpected(reader, out_, "");
       return false;
     }
+    TokenReports::Read(out_, reader, start, {Kind::Message});
     if (count != 4) {
       ParseError::parseError(reader, out_, "Expected array of length 4, got " + std::to_string(count));
       return false;
     }
     MessageHead head;
+    start = TokenReports::Start<Renderer>(reader);
     head.topicId = reader.ReadInt64();
+    TokenReports::Read(out_, reader, start, {Kind::TopicId});
+    start = TokenReports::Start<Renderer>(reader);
     head.timestamp = reader.ReadUInt64();
+    TokenReports::Read(out_, reader, start, {Kind::Timestamp});
+    start = TokenReports::Start<Renderer>(reader);
     head.dataType = reader.ReadByte();
+    TokenReports::Read(out_, reader, start, {Kind::DataTypeCode});
     out_.BeginMessage(head);
     if (!typed_.writeTypedValue(reader, head)) return false;
     out_.EndMessage(head);

@@ -11,6 +11,7 @@
 #include "walk/message_head.h"
 #include "walk/parse_error.h"
 #include "walk/rtt_date.h"
+#include "walk/token_role.h"
 #include "walk/value_walk.h"
 
 namespace wirepeek {
@@ -26,27 +27,32 @@ class TypedValue {
   // False when the message loop must stop.
   bool writeTypedValue(MessagePackReader& reader, const MessageHead& head) {
     const bool rtt = head.Rtt();
+    const std::int32_t start = TokenReports::Start<Renderer>(reader);
     switch (head.dataType) {
       case 0: {
         const bool value = reader.ReadBoolean();
+        reportValue(reader, start);
         if (rtt) return expectedRttTimestamp(reader, TextForms::BooleanText(value));
         out_.TypedBoolean(value);
         return true;
       }
       case 1: {
         const double value = reader.ReadDouble();
+        reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromFloat64(value));
         out_.TypedFloat64(value);
         return true;
       }
       case 2: {
         const std::int64_t value = reader.ReadInt64();
+        reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromInt64(value));
         out_.TypedInt64(value);
         return true;
       }
       case 3: {
         const float value = reader.ReadSingle();
+        reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromFloat32(value));
         out_.TypedFloat32(value);
         return true;
@@ -57,6 +63,7 @@ class TypedValue {
           ParseError::reportUnexpected(reader, out_, " while reading string");
           return false;
         }
+        reportValue(reader, start);
         if (rtt) {
           std::string quoted = "'";
           StringExtensions::Write(value, quoted);
@@ -73,7 +80,8 @@ class TypedValue {
           return false;
         }
         MessagePackReader payload(*reader.ReadBytes());
-        values_.writeValue(payload, 0);
+        TokenReports::Read(out_, reader, start, {TokenRole::Kind::RawPayload});
+        writePayload(payload);
         return true;
       }
       case 16:
@@ -96,6 +104,26 @@ class TypedValue {
   static constexpr std::array<std::string_view, 5> kArrayTypeNames = {
       "bool array", "float64 array", "int array", "float32 array", "str array",
   };
+
+  void reportValue(const MessagePackReader& reader, std::int32_t start) {
+    TokenReports::Read(out_, reader, start, {TokenRole::Kind::Value});
+  }
+
+  // The payload's first value; the rest of its bytes nobody reads.
+  void writePayload(MessagePackReader& payload) {
+    if constexpr (HearsTokens<Renderer>) {
+      try {
+        values_.writeValue(payload, 0);
+      } catch (...) {
+        // The error line names the frame's offset; this is the inner one.
+        out_.PayloadFailure(payload.Offset());
+        throw;
+      }
+      if (!payload.AtEnd()) out_.PayloadNotRead(payload.Offset(), payload.Remaining());
+    } else {
+      values_.writeValue(payload, 0);
+    }
+  }
 
   // An RTT message whose value is of a type no time has; always stops the loop.
   bool expectedRttTimestamp(const MessagePackReader& reader, std::string_view got) {

@@ -8,6 +8,7 @@
 #include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/parse_error.h"
+#include "walk/token_role.h"
 
 namespace wirepeek {
 
@@ -50,26 +51,38 @@ class ValueWalk {
   // A whole scalar, an empty container, or the opening of a non-empty one,
   // which it pushes.
   [[gnu::always_inline]] void writeOpening(MessagePackReader& reader) {
+    const std::int32_t start = TokenReports::Start<Renderer>(reader);
     switch (reader.PeekType()) {
-      case MessagePackType::Integer:
-        out_.Integer(reader.ReadInt64());
+      case MessagePackType::Integer: {
+        const std::int64_t value = reader.ReadInt64();
+        reportToken(reader, start);
+        out_.Integer(value);
         return;
+      }
       case MessagePackType::Nil:
         reader.Consume(1);
+        reportToken(reader, start);
         out_.Nil();
         return;
-      case MessagePackType::Boolean:
-        out_.Boolean(reader.ReadBoolean());
+      case MessagePackType::Boolean: {
+        const bool value = reader.ReadBoolean();
+        reportToken(reader, start);
+        out_.Boolean(value);
         return;
-      case MessagePackType::Float:
-        out_.Float(reader.ReadSingle());
+      }
+      case MessagePackType::Float: {
+        const float value = reader.ReadSingle();
+        reportToken(reader, start);
+        out_.Float(value);
         return;
+      }
       case MessagePackType::String: {
         Bytes value;
         if (!reader.TryReadStringSpan(value)) {
           ParseError::reportUnexpected(reader, out_, " while reading string");
           return;
         }
+        reportToken(reader, start);
         out_.String(value);
         return;
       }
@@ -79,6 +92,7 @@ class ValueWalk {
           ParseError::reportUnexpected(reader, out_, " while reading bin array");
           return;
         }
+        reportToken(reader, start);
         out_.Binary(bytes->Span());
         return;
       }
@@ -90,6 +104,7 @@ class ValueWalk {
           ParseError::reportUnexpected(reader, out_, isMap ? " while reading map" : " while reading array");
           return;
         }
+        reportToken(reader, start);
         out_.OpenContainer(isMap, count);
         if (count > 0) {
           *top_ = {count, 0, depth_ + static_cast<std::int32_t>(top_ - bottom_.get()), isMap};
@@ -98,6 +113,7 @@ class ValueWalk {
         return;
       }
       default:  // Unknown and Extension tokens stay where they are.
+        if constexpr (HearsTokens<Renderer>) out_.UnreadToken(start, roleHere());
         out_.Unknown(reader.PeekCode());
         return;
     }
@@ -135,6 +151,7 @@ class ValueWalk {
     }
     Bytes key;
     bool read = false;
+    const std::int32_t start = TokenReports::Start<Renderer>(reader);
     try {
       read = reader.TryReadStringSpan(key);
     } catch (...) {
@@ -147,8 +164,24 @@ class ValueWalk {
       ParseError::reportUnexpected(reader, out_, " while reading key");
       return false;
     }
+    if constexpr (HearsTokens<Renderer>) {
+      out_.Token(start, reader.Offset() - start,
+                 {TokenRole::Kind::Key, top_[-1].next - 1, static_cast<std::int32_t>(top_ - bottom_.get())});
+    }
     out_.MapKey(level + 1, key, following);
     return true;
+  }
+
+  // What the token about to be read is to the container around it.
+  TokenRole roleHere() const {
+    const auto depth = static_cast<std::int32_t>(top_ - bottom_.get());
+    if (depth == 0) return {TokenRole::Kind::Value, 0, 0};
+    const OpenContainer& container = top_[-1];
+    if (container.isMap) return {TokenRole::Kind::KeyedValue, container.next - 1, depth};
+    return {TokenRole::Kind::Element, container.next - 1, depth};
+  }
+  void reportToken(const MessagePackReader& reader, std::int32_t start) {
+    if constexpr (HearsTokens<Renderer>) TokenReports::Read(out_, reader, start, roleHere());
   }
 
   Renderer& out_;

@@ -1,0 +1,211 @@
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "base/string_extensions.h"
+#include "render/dumped_token.h"
+#include "render/token_extents.h"
+
+namespace wirepeek {
+
+// The annotated dump as JSON Lines on `Sink`: one object a token, with its
+// offset, length, format, role, depth and value; one a run of payload bytes
+// that nothing reads; and one an error, as --json writes an error that
+// stands outside a message.
+template <typename Sink>
+class DumpJson {
+ public:
+  explicit DumpJson(Sink& sink) : out_(sink) {}
+
+  void BeginFrame(Bytes /*frame*/) {}
+  void BeginLine(std::uint64_t lineNumber) { line_ = lineNumber; }
+  // Packet text that is not a packet, without the status line's "Error: ".
+  void StatusLine(std::string_view line) {
+    constexpr std::string_view kPrefix = "Error: ";
+    if (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    out_.WriteString(line);
+    out_.Write("}\n");
+  }
+
+  void Token(const DumpedToken& token) {
+    using Value = DumpedToken::Value;
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"token\",\"offset\":");
+      s.WriteInt64(token.offset);
+      s.Write(",\"length\":");
+      s.WriteInt64(static_cast<std::int64_t>(token.bytes.size()));
+      if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) {
+        s.Write(",\"extent\":");
+        if (token.extent == TokenExtents::kCut) {
+          s.Write("null");
+        } else {
+          s.WriteInt64(token.extent);
+        }
+      }
+      s.Write(",\"format\":\"");
+      s.Write(token.FormatName());
+      s.Write("\",\"depth\":");
+      s.WriteInt64(token.depth);
+      if (token.payloadOffset >= 0) {
+        s.Write(",\"payload_offset\":");
+        s.WriteInt64(token.payloadOffset);
+      }
+      if (token.value == Value::NotRead) s.Write(",\"read\":false");
+      s.Write(",\"role\":");
+    });
+    writeRole(token);
+    out_.Write(",\"value\":");
+    writeValue(token);
+    out_.Write("}\n");
+  }
+
+  void NotRead(std::int32_t offset, std::int32_t length, std::int32_t depth) {
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"not read\",\"offset\":");
+      s.WriteInt64(offset);
+      s.Write(",\"length\":");
+      s.WriteInt64(length);
+      s.Write(",\"depth\":");
+      s.WriteInt64(depth);
+      s.Write("}\n");
+    });
+  }
+
+  void Error(std::string_view message, std::int32_t offset, std::int32_t innerOffset) {
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    out_.WriteString(message);
+    out_.Bounded(kRoom, [&](auto& s) {
+      s.Write(",\"offset\":");
+      s.WriteInt64(offset);
+      if (innerOffset >= 0) {
+        s.Write(",\"payload_failure_offset\":");
+        s.WriteInt64(innerOffset);
+      }
+      s.Write("}\n");
+    });
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 192;
+  static constexpr std::size_t kKeyShown = 40;
+
+  template <typename S>
+  void beginObject(S& s) {
+    s.Write('{');
+    if (line_) {
+      s.Write("\"line\":");
+      s.WriteInt64(static_cast<std::int64_t>(*line_));
+      s.Write(',');
+    }
+  }
+
+  void writeRole(const DumpedToken& token) {
+    using Kind = TokenRole::Kind;
+    switch (token.role.kind) {
+      case Kind::Message:
+        out_.Bounded(kRoom, [&](auto& s) {
+          s.Write("\"message ");
+          s.WriteInt64(token.message);
+          s.Write('"');
+        });
+        return;
+      case Kind::TopicId:
+        out_.Write("\"topic id\"");
+        return;
+      case Kind::Timestamp:
+        out_.Write("\"timestamp\"");
+        return;
+      case Kind::DataTypeCode:
+        out_.Write("\"data type code\"");
+        return;
+      case Kind::Value:
+        out_.Write("\"value\"");
+        return;
+      case Kind::RawPayload:
+        out_.Write("\"raw payload\"");
+        return;
+      case Kind::Element:
+        out_.Bounded(kRoom, [&](auto& s) {
+          s.Write("\"element [");
+          s.WriteInt64(token.role.index);
+          s.Write("]\"");
+        });
+        return;
+      case Kind::Key:
+        out_.Write("\"key\"");
+        return;
+      case Kind::KeyedValue: {
+        // The role names the key, cut to its first characters.
+        std::array<char, kKeyShown + 16> role;
+        constexpr std::string_view kHead = "value of \"";
+        std::size_t length = kHead.copy(role.data(), kHead.size());
+        const std::string_view key = StringExtensions::AsCharacters(token.key);
+        length += key.copy(role.data() + length, kKeyShown);
+        if (key.size() > kKeyShown) length += std::string_view("...").copy(role.data() + length, 3);
+        role[length++] = '"';
+        out_.WriteString(std::string_view(role.data(), length));
+        return;
+      }
+    }
+  }
+
+  void writeValue(const DumpedToken& token) {
+    using Value = DumpedToken::Value;
+    switch (token.value) {
+      case Value::Signed:
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteInt64(token.integer); });
+        return;
+      case Value::Unsigned: {
+        std::array<char, 24> digits;
+        const auto end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
+        out_.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+        return;
+      }
+      case Value::Float32:
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteSingle(token.float32); });
+        return;
+      case Value::Float64:
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteDouble(token.float64); });
+        return;
+      case Value::Nil:
+      case Value::NotRead:
+        out_.Write("null");
+        return;
+      case Value::Boolean:
+        out_.Write(token.integer != 0 ? std::string_view("true") : std::string_view("false"));
+        return;
+      case Value::String:
+        out_.WriteString(StringExtensions::AsCharacters(token.data));
+        return;
+      case Value::Binary:
+        out_.Write("{\"bin\":\"");
+        out_.WriteBase64(token.data);
+        out_.Write("\"}");
+        return;
+      case Value::Array:
+      case Value::Map:
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteInt64(token.count); });
+        return;
+    }
+  }
+
+  Sink& out_;
+  std::optional<std::uint64_t> line_;
+};
+
+}  // namespace wirepeek
