@@ -10,16 +10,14 @@
 #include <variant>
 #include <vector>
 
+#include "cli/explain_session.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "os/standard_output.h"
 #include "os/terminal_signals.h"
-#include "render/dump_json.h"
-#include "render/dump_text.h"
 #include "render/json_renderer.h"
 #include "render/text_renderer.h"
-#include "render/token_dump.h"
 #include "sink/json_sink.h"
 #include "sink/plain_sink.h"
 #include "sink/terminal_sink.h"
@@ -47,10 +45,9 @@ bool ColourWanted(ColorMode mode, bool terminal) {
 
 template <typename Sink>
 SessionEnd RunText(const Options& options, Sink& sink) {
-  if (options.explain) {
-    DumpText<Sink> writer(sink);
-    TokenDump<DumpText<Sink>> dump(writer);
-    return Session<TokenDump<DumpText<Sink>>, Sink>(options, dump, sink).Run();
+  // The test-only console has no dump.
+  if constexpr (requires { RunExplain(options, sink); }) {
+    if (options.explain) return RunExplain(options, sink);
   }
   TextRenderer<Sink> renderer(sink, options.utf8);
   return Session<TextRenderer<Sink>, Sink>(options, renderer, sink).Run();
@@ -59,11 +56,7 @@ SessionEnd RunText(const Options& options, Sink& sink) {
 // JSON Lines: LF line ends and no colour, whatever the options say of them.
 SessionEnd RunJson(const Options& options, OutputBuffer& buffer) {
   JsonSink sink(buffer);
-  if (options.explain) {
-    DumpJson<JsonSink> writer(sink);
-    TokenDump<DumpJson<JsonSink>> dump(writer);
-    return Session<TokenDump<DumpJson<JsonSink>>, JsonSink>(options, dump, sink).Run();
-  }
+  if (options.explain) return RunExplain(options, sink);
   JsonRenderer<JsonSink> renderer(sink);
   return Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
 }
