@@ -31,7 +31,10 @@ if [ -z "$version" ]; then
 fi
 [ -n "$version" ] || { echo "install-deps: no clang package in the package lists" >&2; exit 1; }
 
-packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev clang "libclang-rt-$version-dev" "$@")
+packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev clang "libclang-rt-$version-dev")
+# Decoders written elsewhere, that --explain's tokens are checked against.
+packages+=(python3-msgpack fq)
+packages+=("$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
