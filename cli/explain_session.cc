@@ -17,12 +17,16 @@ SessionEnd Run(const Options& options, Sink& sink) {
 
 }  // namespace
 
-SessionEnd RunExplain(const Options& options, PlainSink& sink) { return Run<DumpText<PlainSink>>(options, sink); }
+SessionEnd RunExplain(const Options& options, PlainSink& sink) {
+  return Run<DumpText<PlainSink>>(options, sink);
+}
 
 SessionEnd RunExplain(const Options& options, TerminalSink& sink) {
   return Run<DumpText<TerminalSink>>(options, sink);
 }
 
-SessionEnd RunExplain(const Options& options, JsonSink& sink) { return Run<DumpJson<JsonSink>>(options, sink); }
+SessionEnd RunExplain(const Options& options, JsonSink& sink) {
+  return Run<DumpJson<JsonSink>>(options, sink);
+}
 
 }  // namespace wirepeek

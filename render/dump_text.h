@@ -51,7 +51,7 @@ class DumpText {
     const std::string_view format = token.FormatName();
     out_.Write(format);
     out_.WriteSpaces(kFormatWidth - static_cast<std::int32_t>(format.size()));
-    writeRole(token);
+    out_.WriteSpaces(kRoleWidth - writeRole(token));
     out_.Write("  ");
     writeValue(token);
     endLine();
@@ -78,8 +78,16 @@ class DumpText {
     out_.WriteData(line);
     out_.WriteLine();
     out_.SetForegroundColor(ConsoleColor::White);
-    writeContext(offset, "");
-    if (innerOffset >= 0) writeContext(innerOffset, " failing token in the raw payload");
+    const std::int32_t first = writeWindow(offset);
+    writeCaret(offset - first, "");
+    if (innerOffset < 0) return;
+    // The inner token is most often in the same bytes; else in its own.
+    constexpr std::string_view kInner = " the token that failed in the raw payload";
+    if (innerOffset >= first && innerOffset <= offset) {
+      writeCaret(innerOffset - first, kInner);
+      return;
+    }
+    writeCaret(innerOffset - writeWindow(innerOffset), kInner);
   }
 
  private:
@@ -89,6 +97,8 @@ class DumpText {
   static constexpr std::int32_t kWholeRows = 4;
   static constexpr std::int32_t kHexWidth = kRowBytes * 3 - 1;
   static constexpr std::int32_t kFormatWidth = 17;
+  // Wide enough for every role but the keyed values'.
+  static constexpr std::int32_t kRoleWidth = 16;
   // Two spaces a level up to this depth; deeper lines show the depth.
   static constexpr std::int32_t kIndentLevels = 16;
   static constexpr std::size_t kStringShown = 40;
@@ -159,8 +169,8 @@ class DumpText {
     }
     for (; row < rows; ++row) {
       const std::int32_t at = row * kRowBytes;
-      writeRowLine(offset + at,
-                   bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(std::min(kRowBytes, size - at))));
+      writeRowLine(offset + at, bytes.subspan(static_cast<std::size_t>(at),
+                                              static_cast<std::size_t>(std::min(kRowBytes, size - at))));
     }
   }
   void writeRowLine(std::int32_t offset, Bytes row) {
@@ -179,60 +189,84 @@ class DumpText {
 
   static std::string_view DataTypeName(std::uint64_t code) {
     constexpr std::array<std::string_view, 21> kNames = {
-        "boolean", "float64", "int", "float32", "str", "raw", "", "", "", "", "", "", "", "", "", "",
-        "bool array", "float64 array", "int array", "float32 array", "str array",
+        "boolean",    "float64",
+        "int",        "float32",
+        "str",        "raw",
+        "",           "",
+        "",           "",
+        "",           "",
+        "",           "",
+        "",           "",
+        "bool array", "float64 array",
+        "int array",  "float32 array",
+        "str array",
     };
     return code < kNames.size() ? kNames[code] : std::string_view();
   }
 
-  void writeRole(const DumpedToken& token) {
+  // The role's text; returns its length in characters.
+  std::int32_t writeRole(const DumpedToken& token) {
     using Kind = TokenRole::Kind;
     out_.SetForegroundColor(ConsoleColor::White);
+    std::int32_t length = 0;
+    const auto write = [&](std::string_view text) {
+      out_.Write(text);
+      length += static_cast<std::int32_t>(text.size());
+    };
+    const auto writeNumber = [&](std::int64_t value) {
+      out_.WriteInt64(value);
+      length += static_cast<std::int32_t>(DecimalLength(static_cast<std::uint64_t>(value)));
+    };
     switch (token.role.kind) {
       case Kind::Message:
-        out_.Write("message ");
-        out_.WriteInt64(token.message);
+        write("message ");
+        writeNumber(token.message);
         break;
       case Kind::TopicId:
-        out_.Write("topic id");
+        write("topic id");
         break;
       case Kind::Timestamp:
-        out_.Write("timestamp");
+        write("timestamp");
         break;
       case Kind::DataTypeCode:
-        out_.Write("data type code");
+        write("data type code");
         break;
       case Kind::Value:
-        out_.Write("value");
+        write("value");
         break;
       case Kind::RawPayload:
-        out_.Write("raw payload");
+        write("raw payload");
         break;
       case Kind::Element:
-        out_.Write("element [");
-        out_.WriteInt64(token.role.index);
-        out_.Write(']');
+        write("element [");
+        writeNumber(token.role.index);
+        write("]");
         break;
       case Kind::Key:
-        out_.Write("key");
+        write("key");
         break;
       case Kind::KeyedValue:
-        out_.Write("value of \"");
-        writeShort(token.key);
-        out_.Write('"');
+        write("value of \"");
+        length += writeShort(token.key);
+        write("\"");
         break;
     }
     if (token.payloadOffset >= 0) {
-      out_.Write(" (payload +");
-      out_.WriteInt64(token.payloadOffset);
-      out_.Write(')');
+      write(" (payload +");
+      writeNumber(token.payloadOffset);
+      write(")");
     }
+    return length;
   }
 
   // A string's first characters, one a byte, and "..." when there are more.
-  void writeShort(Bytes bytes) {
-    StringExtensions::Write(bytes.first(std::min(bytes.size(), kStringShown)), out_);
-    if (bytes.size() > kStringShown) out_.Write("...");
+  // Returns its length in characters.
+  std::int32_t writeShort(Bytes bytes) {
+    const std::size_t shown = std::min(bytes.size(), kStringShown);
+    StringExtensions::Write(bytes.first(shown), out_);
+    if (bytes.size() == shown) return static_cast<std::int32_t>(shown);
+    out_.Write("...");
+    return static_cast<std::int32_t>(shown + 3);
   }
 
   void writeValue(const DumpedToken& token) {
@@ -259,8 +293,9 @@ class DumpText {
         break;
       case Kind::Timestamp:
         out_.SetForegroundColor(ConsoleColor::Cyan);
-        out_.WriteDuration(static_cast<std::int64_t>(token.value == Value::Signed ? static_cast<std::uint64_t>(token.integer)
-                                                                                 : token.unsignedInteger));
+        out_.WriteDuration(static_cast<std::int64_t>(token.value == Value::Signed
+                                                         ? static_cast<std::uint64_t>(token.integer)
+                                                         : token.unsignedInteger));
         return;
       case Kind::DataTypeCode: {
         const std::uint64_t code =
@@ -344,10 +379,9 @@ class DumpText {
     out_.Write(count == 1 ? one : many);
   }
 
-  // The 16 bytes before `offset`, the byte at it and the 15 after, and a
-  // line with a caret under the byte at it: past the end, just after the
-  // last byte.
-  void writeContext(std::int32_t offset, std::string_view note) {
+  // The 16 bytes before `offset`, the byte at it and the 15 after, from
+  // the offset it returns.
+  std::int32_t writeWindow(std::int32_t offset) {
     const auto size = static_cast<std::int32_t>(frame_.size());
     const std::int32_t first = std::max(0, offset - kRowBytes);
     const std::int32_t last = std::min(size, offset + kRowBytes);
@@ -359,8 +393,13 @@ class DumpText {
       out_.Write(std::string_view(hex.data(), at + 1 < last ? 3 : 2));
     }
     out_.WriteLine();
+    return first;
+  }
+  // A caret under the byte `column` bytes into the window; past the end of
+  // the frame, just after its last byte.
+  void writeCaret(std::int32_t column, std::string_view note) {
     out_.SetForegroundColor(ConsoleColor::Red);
-    out_.WriteSpaces(2 * width_ + 4 + 3 * (offset - first));
+    out_.WriteSpaces(2 * width_ + 4 + 3 * column);
     out_.Write("^^");
     out_.Write(note);
     endLine();

@@ -17,7 +17,19 @@ namespace wirepeek {
 // One line of the annotated dump: a token as the walk read it (or met it),
 // with what it holds, decoded again from its own bytes.
 struct DumpedToken {
-  enum class Value : std::uint8_t { Signed, Unsigned, Float32, Float64, Nil, Boolean, String, Binary, Array, Map, NotRead };
+  enum class Value : std::uint8_t {
+    Signed,
+    Unsigned,
+    Float32,
+    Float64,
+    Nil,
+    Boolean,
+    String,
+    Binary,
+    Array,
+    Map,
+    NotRead
+  };
 
   std::int32_t offset;
   // The token's own bytes as shown: all of them, or for a token met but not

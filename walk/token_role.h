@@ -10,15 +10,15 @@ namespace wirepeek {
 // token: for a renderer that shows every token, such as the annotated dump.
 struct TokenRole {
   enum class Kind : std::uint8_t {
-    Message,       // a message's array header
+    Message,  // a message's array header
     TopicId,
     Timestamp,
     DataTypeCode,
-    Value,         // a message's value, or the first value of its raw payload
-    RawPayload,    // the bin (or str) that holds a raw payload
-    Element,       // `index` is its place in the array
-    Key,           // `index` is its entry's place in the map
-    KeyedValue,    // the value of the key just read
+    Value,       // a message's value, or the first value of its raw payload
+    RawPayload,  // the bin (or str) that holds a raw payload
+    Element,     // `index` is its place in the array
+    Key,         // `index` is its entry's place in the map
+    KeyedValue,  // the value of the key just read
   };
   Kind kind;
   std::int32_t index = 0;
