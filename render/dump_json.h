@@ -47,7 +47,7 @@ class DumpJson {
       s.WriteInt64(static_cast<std::int64_t>(token.bytes.size()));
       if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) {
         s.Write(",\"extent\":");
-        if (token.extent == TokenExtents::kCut) {
+        if (token.extent < 0) {
           s.Write("null");
         } else {
           s.WriteInt64(token.extent);

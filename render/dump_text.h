@@ -115,7 +115,7 @@ class DumpText {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
     writeNumber(offset, width_, true);
     out_.Write(" +");
-    if (extent == TokenExtents::kCut) {
+    if (extent < 0) {
       out_.Write('?');
       out_.WriteSpaces(width_ - 1);
     } else {
@@ -277,6 +277,8 @@ class DumpText {
         out_.SetForegroundColor(ConsoleColor::DarkGray);
         if (token.extent == TokenExtents::kCut) {
           out_.Write("cut short");
+        } else if (token.extent == TokenExtents::kUnmeasured) {
+          out_.Write("not measured");
         } else {
           out_.Write("bytes ");
           out_.WriteInt64(token.offset);

@@ -37,7 +37,7 @@ struct DumpedToken {
   Bytes bytes;
   // For a message or a non-empty container, the bytes from its header to the
   // end of what the walk read of it; TokenExtents::kCut when a fatal error
-  // cut it short. The token's own length otherwise.
+  // cut it short, kUnmeasured past where the walk ahead stopped. The token's own length otherwise.
   std::int32_t extent;
   TokenRole role;
   std::int32_t depth;          // of nesting in the whole message: 0 for a message

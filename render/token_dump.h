@@ -51,7 +51,7 @@ class TokenDump : public IgnoredWalkEvents {
     token.extent = length;
     if (role.kind == TokenRole::Kind::Message || token.IsOpening()) {
       const std::int32_t end = extents_.NextEnd();
-      token.extent = end == TokenExtents::kCut ? end : end - offset;
+      token.extent = end < 0 ? end : end - offset;
     }
     if (role.kind == TokenRole::Kind::Key) key_ = token.data;
     if (role.kind == TokenRole::Kind::RawPayload) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "base/bytes.h"
@@ -20,24 +22,43 @@ class TokenExtents {
  public:
   // An extent that a fatal error cut short.
   static constexpr std::int32_t kCut = -1;
+  // One that the walk ahead did not reach.
+  static constexpr std::int32_t kUnmeasured = -2;
 
   void Measure(Bytes frame) {
     ends_.clear();
     open_.clear();
-    Recorder recorder(*this);
+    unmeasured_ = false;
+    // A walk reads each byte once but may meet a token it cannot read, or
+    // report an error, for every element of a vast array: the walk ahead
+    // stops after as many reports as the frame has bytes, many times over,
+    // so that the dump begins at once and the rest goes unmeasured.
+    Recorder recorder(*this, 8 * frame.size() + 4096);
     MessagePackReader reader(frame);
-    MessageLoop<Recorder>(recorder).readBytes(reader);
+    try {
+      MessageLoop<Recorder>(recorder).readBytes(reader);
+    } catch (const BudgetSpent&) {
+      for (const std::size_t open : open_) ends_[open] = kUnmeasured;
+      unmeasured_ = true;
+    }
     next_ = 0;
   }
   // The end of the next opening, in the order of the walk.
-  std::int32_t NextEnd() { return next_ < ends_.size() ? ends_[next_++] : kCut; }
+  std::int32_t NextEnd() {
+    if (next_ < ends_.size()) return ends_[next_++];
+    return unmeasured_ ? kUnmeasured : kCut;
+  }
 
  private:
+  struct BudgetSpent {};
+
   class Recorder : public IgnoredWalkEvents {
    public:
-    explicit Recorder(TokenExtents& extents) : extents_(extents) {}
+    Recorder(TokenExtents& extents, std::size_t budget) : extents_(extents), budget_(budget) {}
 
+    void Error(std::string_view /*message*/, std::int32_t /*offset*/) { spend(); }
     void Token(std::int32_t offset, std::int32_t length, TokenRole role) {
+      spend();
       lastEnd_ = offset + length;
       if (role.kind == TokenRole::Kind::Message) {
         inPayload_ = false;
@@ -46,7 +67,7 @@ class TokenExtents {
       if (role.kind == TokenRole::Kind::RawPayload) inPayload_ = true;
       if (!inPayload_ || role.kind == TokenRole::Kind::RawPayload) frameEnd_ = lastEnd_;
     }
-    void UnreadToken(std::int32_t /*offset*/, TokenRole /*role*/) {}
+    void UnreadToken(std::int32_t /*offset*/, TokenRole /*role*/) { spend(); }
     void PayloadNotRead(std::int32_t /*offset*/, std::int32_t /*length*/) {}
     void PayloadFailure(std::int32_t /*offset*/) {}
 
@@ -59,6 +80,9 @@ class TokenExtents {
     void EndMessage(const MessageHead& /*head*/) { close(frameEnd_); }
 
    private:
+    void spend() {
+      if (budget_-- == 0) throw BudgetSpent{};
+    }
     void open() {
       extents_.open_.push_back(extents_.ends_.size());
       extents_.ends_.push_back(kCut);
@@ -71,6 +95,7 @@ class TokenExtents {
     }
 
     TokenExtents& extents_;
+    std::size_t budget_;
     std::int32_t lastEnd_ = 0;
     std::int32_t frameEnd_ = 0;
     bool inPayload_ = false;
@@ -80,6 +105,7 @@ class TokenExtents {
   std::vector<std::int32_t> ends_;
   std::vector<std::size_t> open_;  // indices into ends_, innermost last
   std::size_t next_ = 0;
+  bool unmeasured_ = false;
 };
 
 }  // namespace wirepeek
