@@ -5,16 +5,20 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "base/bytes.h"
 #include "base/string_extensions.h"
+#include "msgpack/message_pack_code.h"
 #include "render/dumped_token.h"
 #include "render/line_separator.h"
 #include "render/token_extents.h"
 #include "sink/console_color.h"
+#include "sink/short_text.h"
 #include "text/decimal_length.h"
+#include "text/digit_pairs.h"
 
 namespace wirepeek {
 
@@ -42,20 +46,14 @@ class DumpText {
   }
 
   void Token(const DumpedToken& token) {
-    const auto size = static_cast<std::int32_t>(token.bytes.size());
-    const std::int32_t firstRow = std::min(size, kRowBytes);
-    writePlace(token.offset, token.extent);
-    writeRow(token.bytes.first(static_cast<std::size_t>(firstRow)));
-    writeIndent(token.depth);
-    out_.SetForegroundColor(ConsoleColor::Cyan);
-    const std::string_view format = token.FormatName();
-    out_.Write(format);
-    out_.WriteSpaces(kFormatWidth - static_cast<std::int32_t>(format.size()));
-    out_.WriteSpaces(kRoleWidth - writeRole(token));
-    out_.Write("  ");
-    writeValue(token);
-    endLine();
-    if (size > kRowBytes) writeRest(token.offset, token.bytes);
+    // A line goes in one piece unless packet bytes on it need the sink's
+    // own way of writing them.
+    if (writesAsIs(token.key) && (token.value != DumpedToken::Value::String || writesAsIs(token.data))) {
+      out_.Bounded(kLineRoom, [&](auto& s) { writeLine(s, token); });
+    } else {
+      writeLine(out_, token);
+    }
+    if (token.bytes.size() > kRowBytes) writeRest(token.offset, token.bytes);
   }
 
   void NotRead(std::int32_t offset, std::int32_t length, std::int32_t /*depth*/) {
@@ -102,6 +100,32 @@ class DumpText {
   // Two spaces a level up to this depth; deeper lines show the depth.
   static constexpr std::int32_t kIndentLevels = 16;
   static constexpr std::size_t kStringShown = 40;
+  // Room for the offset, the length, a row of bytes and the deepest
+  // indentation; for a whole line of the most its pieces can take.
+  static constexpr std::size_t kPrefixRoom = 2 * 11 + 4 + kRowBytes * 3 + 2 + 2 * kIndentLevels + 4;
+  static constexpr std::size_t kLineRoom = kPrefixRoom + kFormatWidth + 2 * (16 + kStringShown + 32);
+
+  static constexpr std::array<char, kPrefixRoom> kBlank = [] {
+    std::array<char, kPrefixRoom> blank{};
+    blank.fill(' ');
+    return blank;
+  }();
+  // "xx  " for every byte.
+  static constexpr std::array<std::array<char, 4>, 256> kHex4 = [] {
+    std::array<std::array<char, 4>, 256> table{};
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    for (std::size_t b = 0; b < table.size(); ++b) table[b] = {kDigits[b >> 4], kDigits[b & 15], ' ', ' '};
+    return table;
+  }();
+  // Each format name padded to the format column.
+  static constexpr std::array<std::array<char, kFormatWidth>, 256> kFormats = [] {
+    std::array<std::array<char, kFormatWidth>, 256> table{};
+    for (std::size_t code = 0; code < table.size(); ++code) {
+      table[code].fill(' ');
+      MessagePackCode::NameByCode[code].copy(table[code].data(), kFormatWidth);
+    }
+    return table;
+  }();
 
   // "xx " for every byte.
   static constexpr std::array<std::array<char, 3>, 256> kHex = [] {
@@ -110,6 +134,76 @@ class DumpText {
     for (std::size_t b = 0; b < table.size(); ++b) table[b] = {kDigits[b >> 4], kDigits[b & 15], ' '};
     return table;
   }();
+
+  // Whether the sink writes the shown part of these packet bytes as they
+  // are, so that a line written in place may hold them.
+  static bool writesAsIs(Bytes bytes) {
+    const std::string_view text =
+        StringExtensions::AsCharacters(bytes.first(std::min(bytes.size(), kStringShown)));
+    for (std::size_t at = 0; at < text.size(); at += ShortText::kMaxLength) {
+      if (!Sink::WritesAsIs(ShortText(text.substr(at, ShortText::kMaxLength)))) return false;
+    }
+    return true;
+  }
+
+  // A token's first line, on the sink or in place.
+  template <typename S>
+  void writeLine(S& s, const DumpedToken& token) {
+    std::array<char, kPrefixRoom> prefix;
+    const std::size_t length = composePrefix(prefix, token);
+    s.SetForegroundColor(ConsoleColor::DarkGray);
+    s.Write(std::string_view(prefix.data(), length));
+    s.SetForegroundColor(ConsoleColor::Cyan);
+    s.Write(std::string_view(kFormats[token.Code()].data(), kFormatWidth));
+    s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
+    writeValue(s, token);
+    s.WriteLine();
+    s.SetForegroundColor(ConsoleColor::White);
+  }
+
+  // The digits of `value` ending at `end`.
+  static void PutDigits(char* end, std::uint32_t value) {
+    while (value >= 100) {
+      end -= 2;
+      std::memcpy(end, &TextForms::kDigitPairs[2 * (value % 100)], 2);
+      value /= 100;
+    }
+    if (value >= 10) {
+      std::memcpy(end - 2, &TextForms::kDigitPairs[2 * value], 2);
+    } else {
+      end[-1] = static_cast<char>('0' + value);
+    }
+  }
+  // The offset, the length, the first row of bytes and the indentation, in
+  // their columns; returns the length.
+  std::size_t composePrefix(std::array<char, kPrefixRoom>& line, const DumpedToken& token) const {
+    std::memcpy(line.data(), kBlank.data(), kPrefixRoom);
+    char* p = line.data();
+    const auto width = static_cast<std::size_t>(width_);
+    PutDigits(p + width, static_cast<std::uint32_t>(token.offset));
+    p[width + 1] = '+';
+    if (token.extent < 0) {
+      p[width + 2] = '?';
+    } else {
+      const auto extent = static_cast<std::uint32_t>(token.extent);
+      PutDigits(p + width + 2 + DecimalLength(extent), extent);
+    }
+    char* hex = p + 2 * width + 4;
+    const Bytes row = token.bytes.first(std::min<std::size_t>(token.bytes.size(), kRowBytes));
+    // Four bytes a store, the fourth a space that the next one overwrites.
+    for (std::size_t k = 0; k < row.size(); ++k) std::memcpy(hex + 3 * k, kHex4[row[k]].data(), 4);
+    char* indent = hex + kHexWidth + 2;
+    if (token.depth <= kIndentLevels)
+      return static_cast<std::size_t>(indent - p) + 2 * static_cast<std::size_t>(token.depth);
+    // As wide as the deepest indentation, the depth at its end.
+    char* end = indent + 2 * kIndentLevels - 1;
+    *--end = ')';
+    PutDigits(end, static_cast<std::uint32_t>(token.depth));
+    end -= DecimalLength(static_cast<std::uint32_t>(token.depth));
+    constexpr std::string_view kDepth = "(depth ";
+    kDepth.copy(end - kDepth.size(), kDepth.size());
+    return static_cast<std::size_t>(indent - p) + 2 * kIndentLevels;
+  }
 
   void writePlace(std::int32_t offset, std::int32_t extent) {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
@@ -128,27 +222,6 @@ class DumpText {
     if (right) out_.WriteSpaces(width - digits);
     out_.WriteInt64(value);
     if (!right) out_.WriteSpaces(width - digits);
-  }
-  // Up to 16 bytes in hex, padded to the width of 16, and the gap after.
-  void writeRow(Bytes row) {
-    std::array<char, kRowBytes * 3> text;
-    std::size_t length = 0;
-    for (const std::uint8_t byte : row) {
-      std::copy(kHex[byte].begin(), kHex[byte].end(), text.begin() + static_cast<std::ptrdiff_t>(length));
-      length += 3;
-    }
-    out_.Write(std::string_view(text.data(), length));
-    out_.WriteSpaces(kHexWidth + 2 - static_cast<std::int32_t>(length));
-  }
-  void writeIndent(std::int32_t depth) {
-    if (depth <= kIndentLevels) {
-      out_.WriteSpaces(2 * depth);
-      return;
-    }
-    // As wide as the deepest indentation, the depth at its end.
-    std::string text = "(depth " + std::to_string(depth) + ") ";
-    out_.WriteSpaces(2 * kIndentLevels - static_cast<std::int32_t>(text.size()));
-    out_.Write(text);
   }
   // The rows of a long token after its first; of a very long one only the
   // last, after the count of the bytes left out.
@@ -205,16 +278,17 @@ class DumpText {
   }
 
   // The role's text; returns its length in characters.
-  std::int32_t writeRole(const DumpedToken& token) {
+  template <typename S>
+  std::int32_t writeRole(S& s, const DumpedToken& token) {
     using Kind = TokenRole::Kind;
-    out_.SetForegroundColor(ConsoleColor::White);
+    s.SetForegroundColor(ConsoleColor::White);
     std::int32_t length = 0;
     const auto write = [&](std::string_view text) {
-      out_.Write(text);
+      s.Write(text);
       length += static_cast<std::int32_t>(text.size());
     };
     const auto writeNumber = [&](std::int64_t value) {
-      out_.WriteInt64(value);
+      s.WriteInt64(value);
       length += static_cast<std::int32_t>(DecimalLength(static_cast<std::uint64_t>(value)));
     };
     switch (token.role.kind) {
@@ -247,7 +321,7 @@ class DumpText {
         break;
       case Kind::KeyedValue:
         write("value of \"");
-        length += writeShort(token.key);
+        length += writeShort(s, token.key);
         write("\"");
         break;
     }
@@ -261,124 +335,131 @@ class DumpText {
 
   // A string's first characters, one a byte, and "..." when there are more.
   // Returns its length in characters.
-  std::int32_t writeShort(Bytes bytes) {
+  template <typename S>
+  static std::int32_t writeShort(S& s, Bytes bytes) {
     const std::size_t shown = std::min(bytes.size(), kStringShown);
-    StringExtensions::Write(bytes.first(shown), out_);
+    // In pieces that a line written in place can take.
+    const std::string_view text = StringExtensions::AsCharacters(bytes.first(shown));
+    for (std::size_t at = 0; at < text.size(); at += ShortText::kMaxLength) {
+      s.WriteData(text.substr(at, ShortText::kMaxLength));
+    }
     if (bytes.size() == shown) return static_cast<std::int32_t>(shown);
-    out_.Write("...");
+    s.Write("...");
     return static_cast<std::int32_t>(shown + 3);
   }
 
-  void writeValue(const DumpedToken& token) {
+  template <typename S>
+  static void writeValue(S& s, const DumpedToken& token) {
     using Value = DumpedToken::Value;
     using Kind = TokenRole::Kind;
     switch (token.role.kind) {
       case Kind::Message:
-        out_.SetForegroundColor(ConsoleColor::DarkGray);
+        s.SetForegroundColor(ConsoleColor::DarkGray);
         if (token.extent == TokenExtents::kCut) {
-          out_.Write("cut short");
+          s.Write("cut short");
         } else if (token.extent == TokenExtents::kUnmeasured) {
-          out_.Write("not measured");
+          s.Write("not measured");
         } else {
-          out_.Write("bytes ");
-          out_.WriteInt64(token.offset);
-          out_.Write(" to ");
-          out_.WriteInt64(token.offset + token.extent - 1);
+          s.Write("bytes ");
+          s.WriteInt64(token.offset);
+          s.Write(" to ");
+          s.WriteInt64(token.offset + token.extent - 1);
         }
         return;
       case Kind::TopicId:
         if (token.value == Value::Signed) {
-          out_.SetForegroundColor(ConsoleColor::White);
-          out_.WriteInt64(token.integer);
+          s.SetForegroundColor(ConsoleColor::White);
+          s.WriteInt64(token.integer);
           return;
         }
         break;
       case Kind::Timestamp:
-        out_.SetForegroundColor(ConsoleColor::Cyan);
-        out_.WriteDuration(static_cast<std::int64_t>(token.value == Value::Signed
-                                                         ? static_cast<std::uint64_t>(token.integer)
-                                                         : token.unsignedInteger));
+        s.SetForegroundColor(ConsoleColor::Cyan);
+        s.WriteDuration(static_cast<std::int64_t>(token.value == Value::Signed
+                                                      ? static_cast<std::uint64_t>(token.integer)
+                                                      : token.unsignedInteger));
         return;
       case Kind::DataTypeCode: {
         const std::uint64_t code =
             token.value == Value::Signed ? static_cast<std::uint64_t>(token.integer) : token.unsignedInteger;
-        out_.SetForegroundColor(ConsoleColor::DarkCyan);
-        out_.WriteInt64(static_cast<std::int64_t>(code));
-        out_.SetForegroundColor(ConsoleColor::DarkGray);
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        s.WriteInt64(static_cast<std::int64_t>(code));
+        s.SetForegroundColor(ConsoleColor::DarkGray);
         const std::string_view name = DataTypeName(code);
-        out_.Write(" (");
-        out_.Write(name.empty() ? std::string_view("invalid") : name);
-        out_.Write(")");
+        s.Write(" (");
+        s.Write(name.empty() ? std::string_view("invalid") : name);
+        s.Write(")");
         return;
       }
       case Kind::RawPayload:
-        out_.SetForegroundColor(ConsoleColor::DarkYellow);
-        writeCount(token.data.size(), " byte", " bytes");
+        s.SetForegroundColor(ConsoleColor::DarkYellow);
+        writeCount(s, token.data.size(), " byte", " bytes");
         return;
       case Kind::Key:
-        out_.SetForegroundColor(ConsoleColor::Yellow);
-        writeShort(token.data);
+        s.SetForegroundColor(ConsoleColor::Yellow);
+        writeShort(s, token.data);
         return;
       default:
         break;
     }
     switch (token.value) {
       case Value::Signed:
-        out_.SetForegroundColor(ConsoleColor::DarkCyan);
-        out_.WriteInt64(token.integer);
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        s.WriteInt64(token.integer);
         return;
       case Value::Unsigned: {
-        out_.SetForegroundColor(ConsoleColor::DarkCyan);
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
         std::array<char, 24> digits;
         const auto end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
-        out_.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+        s.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
         return;
       }
       case Value::Float32:
-        out_.SetForegroundColor(ConsoleColor::DarkCyan);
-        out_.WriteSingle(token.float32);
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        s.WriteSingle(token.float32);
         return;
       case Value::Float64:
-        out_.SetForegroundColor(ConsoleColor::DarkCyan);
-        out_.WriteDouble(token.float64);
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        s.WriteDouble(token.float64);
         return;
       case Value::Nil:
-        out_.SetForegroundColor(ConsoleColor::DarkRed);
-        out_.Write("null");
+        s.SetForegroundColor(ConsoleColor::DarkRed);
+        s.Write("null");
         return;
       case Value::Boolean:
-        out_.SetForegroundColor(ConsoleColor::DarkYellow);
-        out_.WriteBoolean(token.integer != 0);
+        s.SetForegroundColor(ConsoleColor::DarkYellow);
+        s.WriteBoolean(token.integer != 0);
         return;
       case Value::String:
-        out_.SetForegroundColor(ConsoleColor::DarkGray);
-        out_.Write('"');
-        out_.SetForegroundColor(ConsoleColor::Green);
-        writeShort(token.data);
-        out_.SetForegroundColor(ConsoleColor::DarkGray);
-        out_.Write('"');
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        s.Write('"');
+        s.SetForegroundColor(ConsoleColor::Green);
+        writeShort(s, token.data);
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        s.Write('"');
         return;
       case Value::Binary:
-        out_.SetForegroundColor(ConsoleColor::DarkYellow);
-        writeCount(token.data.size(), " byte", " bytes");
+        s.SetForegroundColor(ConsoleColor::DarkYellow);
+        writeCount(s, token.data.size(), " byte", " bytes");
         return;
       case Value::Array:
-        out_.SetForegroundColor(ConsoleColor::DarkGray);
-        writeCount(token.count, " element", " elements");
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        writeCount(s, token.count, " element", " elements");
         return;
       case Value::Map:
-        out_.SetForegroundColor(ConsoleColor::DarkGray);
-        writeCount(token.count, " entry", " entries");
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        writeCount(s, token.count, " entry", " entries");
         return;
       case Value::NotRead:
-        out_.SetForegroundColor(ConsoleColor::DarkGray);
-        out_.Write("<unknown>, not read");
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        s.Write("<unknown>, not read");
         return;
     }
   }
-  void writeCount(std::uint64_t count, std::string_view one, std::string_view many) {
-    out_.WriteInt64(static_cast<std::int64_t>(count));
-    out_.Write(count == 1 ? one : many);
+  template <typename S>
+  static void writeCount(S& s, std::uint64_t count, std::string_view one, std::string_view many) {
+    s.WriteInt64(static_cast<std::int64_t>(count));
+    s.Write(count == 1 ? one : many);
   }
 
   // The 16 bytes before `offset`, the byte at it and the 15 after, from
