@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "base/bytes.h"
@@ -12,10 +11,6 @@ namespace wirepeek {
 // Byte and text helpers. Bytes and characters map one to one: character k
 // has the code of byte k. No UTF-8 decoding happens anywhere.
 struct StringExtensions {
-  // Stores the low byte of each character; false, writing nothing, when the
-  // destination is shorter than the text.
-  static bool ToSpan(std::u16string_view text, std::span<std::uint8_t> destination);
-
   static std::string_view AsCharacters(Bytes bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
   }
@@ -24,7 +19,6 @@ struct StringExtensions {
   static void Write(Bytes bytes, Sink& writer) {
     writer.WriteData(AsCharacters(bytes));
   }
-  static void Write(Bytes bytes, std::string& builder) { builder += AsCharacters(bytes); }
 };
 
 }  // namespace wirepeek

@@ -32,7 +32,7 @@ template <typename Sink, template <typename> class Renderer>
   Sink sink(buffer);
   Renderer<Sink> renderer(sink);
   MessagePackReader reader(frame);
-  MessageLoop<Renderer<Sink>>(renderer).readBytes(reader);
+  MessageLoop<Renderer<Sink>>(renderer).ReadBytes(reader);
   buffer.Flush();
   return device.Bytes();
 }

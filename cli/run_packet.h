@@ -21,13 +21,13 @@ class RunPacket {
     // A renderer that shows the frame's bytes beside what the walk reads.
     if constexpr (requires { renderer_.BeginFrame(frame); }) renderer_.BeginFrame(frame);
     MessagePackReader reader(frame);
-    MessageLoop<Renderer>(renderer_).readBytes(reader);
+    MessageLoop<Renderer>(renderer_).ReadBytes(reader);
   }
   // The text's frame, or the one status line when it is not a packet.
   void PrintText(std::string_view text) {
     const PacketDecoder::Result decoded = decoder_.Decode(text);
     if (decoded.status != OperationStatus::Done) {
-      renderer_.StatusLine(decoder_.StatusLine(decoded.status));
+      renderer_.StatusLine({decoder_.Encoding(), decoded.status});
       return;
     }
     PrintFrame(decoded.frame);

@@ -70,10 +70,10 @@ class Session {
       const std::optional<std::string_view> line = lines.Next();
       if (!line) break;
       if (IsBlank(*line)) continue;
-      renderer_.BeginLine(lines.lineNumber());
+      renderer_.BeginLine(lines.LastLine());
       packets_.PrintText(*line);
     }
-    if (lines.error() != 0) return {2, input.ReadError(lines.error()).message};
+    if (lines.Error() != 0) return {2, input.ReadError(lines.Error()).message};
     return Finished();
   }
 

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/program.h"
 #include "fuzz/discarding_console.h"
+#include "testing/console_program.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -69,7 +69,7 @@ Run RunProgram(const std::vector<std::string_view>& args, DiscardingConsole& con
   ::lseek(capturedErrors, 0, SEEK_SET);
   ::dup2(capturedErrors, STDERR_FILENO);
   try {
-    run.status = wirepeek::Program::Main(args, console);
+    run.status = wirepeek::ConsoleProgram::Main(args, console);
     run.finished = true;
   } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
   }

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "cli/program.h"
 #include "fuzz/discarding_console.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_reader.h"
+#include "testing/console_program.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ bool Finish(DiscardingConsole& console, Run run) {
 bool RunArgument(std::string_view argument, DiscardingConsole& console) {
   // After "--", the bytes are the packet whatever they begin with.
   const std::string_view args[] = {"--", argument};
-  return Finish(console, [&] { wirepeek::Program::Main(args, console); });
+  return Finish(console, [&] { wirepeek::ConsoleProgram::Main(args, console); });
 }
 
 // Padded Base64; the bytes themselves choose where white space goes.
@@ -143,7 +143,7 @@ void CheckOptions(const std::uint8_t* data, std::size_t size) {
   // rule to check; the console still checks every error line.
   DiscardingConsole console(size);
   try {
-    wirepeek::Program::Main(args, console);
+    wirepeek::ConsoleProgram::Main(args, console);
   } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
   }
 }
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool textFinished = RunArgument(EncodeBase64(data, size), viaText);
   DiscardingConsole direct(size);
   wirepeek::MessagePackReader reader(wirepeek::Bytes(data, size));
-  const bool directFinished = Finish(direct, [&] { wirepeek::Program::readBytes(reader, direct); });
+  const bool directFinished = Finish(direct, [&] { wirepeek::ConsoleProgram::ReadBytes(reader, direct); });
   if (textFinished != directFinished || viaText.OutputHash() != direct.OutputHash()) std::abort();
 
   CheckPacketText(data, size);

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/string_extensions.h"
-#include "input/argument_text.h"
 #include "input/base64.h"
 #include "input/hex.h"
+#include "input/low_bytes.h"
 
 namespace wirepeek {
 
@@ -39,11 +38,9 @@ PacketDecoder::Result PacketDecoder::Decode(std::string_view text) {
   // only other text goes through the conversion.
   Bytes input(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (!IsAscii(text)) {
-    const std::u16string characters = Utf16FromUtf8(text);
-    if (lowBytes_.size() < characters.size()) lowBytes_.resize(characters.size());
-    // Sized to the text, so the characters always fit.
-    StringExtensions::ToSpan(characters, lowBytes_);
-    input = Bytes(lowBytes_.data(), characters.size());
+    // Never more bytes than the text has: a pair of units takes four.
+    if (lowBytes_.size() < text.size()) lowBytes_.resize(text.size());
+    input = Bytes(lowBytes_.data(), LowBytesFromUtf8(text, lowBytes_.data()));
   }
   const bool hex = encoding_ == TextEncoding::Hex;
   const std::size_t capacity = hex ? input.size() / 2 : (input.size() >> 2) * 3;
@@ -57,11 +54,9 @@ PacketDecoder::Result PacketDecoder::Decode(std::string_view text) {
   return {result.status, Bytes(frame_.get(), result.written)};
 }
 
-std::string PacketDecoder::StatusLine(OperationStatus status) const {
-  std::string line =
-      encoding_ == TextEncoding::Hex ? "Error: Hex decode returned " : "Error: Base64 decode returned ";
-  line += NameOf(status);
-  return line;
+void AppendMessage(DecodeFailure failure, std::string& out) {
+  out += failure.encoding == TextEncoding::Hex ? "Hex decode returned " : "Base64 decode returned ";
+  out += NameOf(failure.status);
 }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of("\t\n\r ") == std::string_view::npos; }

@@ -14,10 +14,20 @@ namespace wirepeek {
 
 enum class TextEncoding { Base64, Hex };
 
+// Packet text that is not a packet: which decoder refused it, and why.
+struct DecodeFailure {
+  TextEncoding encoding;
+  OperationStatus status;
+};
+
+// "Base64 decode returned InvalidData": the text after a status line's
+// "Error: ", and JSON's message.
+void AppendMessage(DecodeFailure failure, std::string& out);
+
 // Turns packet text, from an argument, a file or one line of a log, into the
-// frame's bytes, the same way for all of them: the text is read as UTF-8
-// into 16-bit characters, each character stands for its low byte, and those
-// bytes are decoded. A trailing LF or CR LF changes nothing, since both
+// frame's bytes, the same way for all of them: each character of the text
+// stands for its low byte (see LowBytesFromUtf8), and those bytes are
+// decoded. A trailing LF or CR LF changes nothing, since both
 // decoders skip them. One decoder serves many texts and keeps its buffers,
 // so a log of packets costs no allocation per packet.
 class PacketDecoder {
@@ -31,9 +41,7 @@ class PacketDecoder {
 
   Result Decode(std::string_view text);
 
-  // The line printed for a text that is not a packet, such as
-  // "Error: Base64 decode returned InvalidData".
-  std::string StatusLine(OperationStatus status) const;
+  TextEncoding Encoding() const { return encoding_; }
 
  private:
   TextEncoding encoding_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/exception.h"
 
@@ -9,23 +10,27 @@ namespace wirepeek {
 // A format code that the read does not accept.
 class MessagePackSerializationException : public Exception {
  public:
-  using Exception::Exception;
+  explicit MessagePackSerializationException(std::uint8_t code);
 };
 
 class EndOfStreamException : public Exception {
  public:
-  EndOfStreamException() : Exception("Attempted to read past the end of the stream.") {}
+  EndOfStreamException();
 };
 
 class OverflowException : public Exception {
  public:
-  OverflowException() : Exception("Arithmetic operation resulted in an overflow.") {}
+  OverflowException();
 };
 
 class UnreachableException : public Exception {
  public:
-  UnreachableException() : Exception("Presumed unreachable point in code reached.") {}
+  UnreachableException();
 };
+
+// The text of a read failure of `kind` (any but DateOutOfRange), without the
+// full stop of its sentence: what an error line shows.
+void AppendReadFailureText(FailureKind kind, std::uint8_t code, std::string& out);
 
 // Raisers kept out of line so that the read fast paths stay small.
 [[noreturn]] void ThrowInvalidCode(std::uint8_t code);

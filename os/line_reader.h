@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line_number.h"
+
 namespace wirepeek {
 
 // Reads a descriptor line by line with large read(2) calls, holding no more
@@ -15,15 +17,15 @@ class LineReader {
   explicit LineReader(int fd) : fd_(fd) {}
 
   // The next line, valid until the next call; nothing at the end of the
-  // input or after a failed read (see error()).
+  // input or after a failed read (see Error()).
   std::optional<std::string_view> Next();
   // Whether Next() will call read(2) before it has a line: the moment to
   // write out pending output when the input is a pipe or a terminal.
   bool NextNeedsRead() const;
   // The number of the line that Next() returned last, from 1.
-  std::uint64_t lineNumber() const { return lineNumber_; }
+  LineNumber LastLine() const { return lineNumber_; }
   // The errno value of the read that failed, or 0.
-  int error() const { return error_; }
+  int Error() const { return error_; }
 
  private:
   void Fill();
@@ -37,7 +39,7 @@ class LineReader {
   std::size_t end_ = 0;      // the end of the text read so far
   bool atEnd_ = false;
   int error_ = 0;
-  std::uint64_t lineNumber_ = 0;
+  LineNumber lineNumber_ = 0;
 };
 
 }  // namespace wirepeek

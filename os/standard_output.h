@@ -13,6 +13,9 @@ namespace wirepeek {
 // whether it is a terminal, which decides the sink that renders into it.
 class StandardOutput {
  public:
+  // Standard output's file descriptor.
+  static constexpr int kDescriptor = 1;
+
   StandardOutput(int fd, OutputBuffer::Storage& storage,
                  FileDevice::WhenStopped whenStopped = FileDevice::WhenStopped::KeepGoing);
   StandardOutput(const StandardOutput&) = delete;

@@ -8,9 +8,11 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/line_number.h"
 #include "base/string_extensions.h"
 #include "render/dumped_token.h"
 #include "render/token_extents.h"
+#include "sink/json_sink.h"
 
 namespace wirepeek {
 
@@ -24,11 +26,9 @@ class DumpJson {
   explicit DumpJson(Sink& sink) : out_(sink) {}
 
   void BeginFrame(Bytes /*frame*/) {}
-  void BeginLine(std::uint64_t lineNumber) { line_ = lineNumber; }
-  // Packet text that is not a packet, without the status line's "Error: ".
+  void BeginLine(LineNumber lineNumber) { line_ = lineNumber; }
+  // Packet text that is not a packet: its message, with no offset.
   void StatusLine(std::string_view line) {
-    constexpr std::string_view kPrefix = "Error: ";
-    if (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
     out_.Bounded(kRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -101,7 +101,7 @@ class DumpJson {
   }
 
  private:
-  static constexpr std::size_t kRoom = 192;
+  static constexpr std::size_t kRoom = JsonSink::kMaxPiece;
   static constexpr std::size_t kKeyShown = 40;
 
   template <typename S>
@@ -205,7 +205,7 @@ class DumpJson {
   }
 
   Sink& out_;
-  std::optional<std::uint64_t> line_;
+  std::optional<LineNumber> line_;
 };
 
 }  // namespace wirepeek

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/line_number.h"
 #include "base/string_extensions.h"
 #include "msgpack/message_pack_code.h"
 #include "render/dumped_token.h"
@@ -19,6 +20,7 @@
 #include "sink/short_text.h"
 #include "text/decimal_length.h"
 #include "text/digit_pairs.h"
+#include "walk/data_type.h"
 
 namespace wirepeek {
 
@@ -37,8 +39,12 @@ class DumpText {
     frame_ = frame;
     width_ = static_cast<std::int32_t>(DecimalLength(frame.size()));
   }
-  void StatusLine(std::string_view line) { out_.WriteLine(line); }
-  void BeginLine(std::uint64_t lineNumber) {
+  // Packet text that is not a packet: the text output's status line.
+  void StatusLine(std::string_view message) {
+    out_.Write("Error: ");
+    out_.WriteLine(message);
+  }
+  void BeginLine(LineNumber lineNumber) {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
     out_.Write(LineSeparator(lineNumber));
     out_.WriteLine();
@@ -260,23 +266,6 @@ class DumpText {
     endLine();
   }
 
-  static std::string_view DataTypeName(std::uint64_t code) {
-    constexpr std::array<std::string_view, 21> kNames = {
-        "boolean",    "float64",
-        "int",        "float32",
-        "str",        "raw",
-        "",           "",
-        "",           "",
-        "",           "",
-        "",           "",
-        "",           "",
-        "bool array", "float64 array",
-        "int array",  "float32 array",
-        "str array",
-    };
-    return code < kNames.size() ? kNames[code] : std::string_view();
-  }
-
   // The role's text; returns its length in characters.
   template <typename S>
   std::int32_t writeRole(S& s, const DumpedToken& token) {
@@ -385,7 +374,8 @@ class DumpText {
         s.SetForegroundColor(ConsoleColor::DarkCyan);
         s.WriteInt64(static_cast<std::int64_t>(code));
         s.SetForegroundColor(ConsoleColor::DarkGray);
-        const std::string_view name = DataTypeName(code);
+        const std::string_view name =
+            code <= 0xff ? DataTypes::NameOf(static_cast<std::uint8_t>(code)) : std::string_view();
         s.Write(" (");
         s.Write(name.empty() ? std::string_view("invalid") : name);
         s.Write(")");

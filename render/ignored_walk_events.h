@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "base/bytes.h"
 #include "text/text_forms.h"
+#include "walk/container_stack.h"
 #include "walk/message_head.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -14,8 +15,8 @@ namespace wirepeek {
 struct IgnoredWalkEvents {
   void BeginMessage(const MessageHead& /*head*/) {}
   void EndMessage(const MessageHead& /*head*/) {}
-  void EndFrame() {}
-  void Error(std::string_view /*message*/, std::int32_t /*offset*/) {}
+  void EndFrame(const ContainerStack& /*open*/) {}
+  void Error(const WalkError& /*error*/) {}
   void TypedBoolean(bool /*value*/) {}
   void TypedFloat64(double /*value*/) {}
   void TypedInt64(std::int64_t /*value*/) {}

@@ -1,21 +1,26 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/line_number.h"
 #include "base/string_extensions.h"
+#include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
 #include "text/text_forms.h"
+#include "walk/container_stack.h"
+#include "walk/data_type.h"
 #include "walk/message_head.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -24,28 +29,27 @@ namespace wirepeek {
 // value is written as it is walked; the errors reported inside it, and the
 // bytes of every string that was not valid UTF-8, are held until the
 // message ends, so that even a message cut short by a fatal error closes
-// as valid JSON. The open containers live on a stack of their closing
-// brackets, not on the machine stack.
+// as valid JSON. The walk's ContainerStack says which containers a fatal
+// error left open; here only their depth is counted.
 template <typename Sink>
 class JsonRenderer {
  public:
   explicit JsonRenderer(Sink& sink) : out_(sink) {}
 
   // The input line that the next objects come from, shown first in each.
-  void SetLine(std::optional<std::size_t> line) { line_ = line; }
+  void SetLine(std::optional<LineNumber> line) { line_ = line; }
   // With -l, before each packet.
-  void BeginLine(std::uint64_t lineNumber) { SetLine(static_cast<std::size_t>(lineNumber)); }
-  // Packet text that is not a packet: an error object with no offset, the
-  // status line's text without its "Error: ".
-  void StatusLine(std::string_view line) {
+  void BeginLine(LineNumber lineNumber) { SetLine(lineNumber); }
+  // Packet text that is not a packet: an error object with no offset.
+  void StatusLine(DecodeFailure failure) {
     ++errorLines_;
-    constexpr std::string_view kPrefix = "Error: ";
-    if (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
     });
-    writeString(line);
+    std::string message;
+    AppendMessage(failure, message);
+    writeString(message);
     endObject();
   }
   // Error objects and message errors written so far, for -e.
@@ -63,8 +67,7 @@ class JsonRenderer {
         s.WriteInt64(head.topicId);
       }
       s.Write(",\"timestamp\":\"");
-      // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
-      const auto ticks = static_cast<std::int64_t>(head.timestamp);
+      const std::int64_t ticks = head.timestamp;
       s.WriteDuration(ticks);
       s.Write("\",\"ticks\":");
       s.WriteInt64(ticks);
@@ -75,19 +78,23 @@ class JsonRenderer {
   }
   // A typed scalar has closed its message already.
   void EndMessage(const MessageHead& /*head*/) {
-    if (inMessage_) endMessage();
+    if (inMessage_) endMessage({});
   }
-  // A fatal error may have cut the last message short.
-  void EndFrame() {
-    if (inMessage_) endMessage();
+  // A fatal error may have cut the last message short, inside the
+  // containers still `open`.
+  void EndFrame(const ContainerStack& open) {
+    if (inMessage_) endMessage(open.Open());
   }
 
   // Inside a message the error waits for its end; outside one it is an
   // object of its own.
-  void Error(std::string_view message, std::int32_t offset) {
+  void Error(const WalkError& error) {
     ++errorLines_;
+    std::string message;
+    AppendMessage(error, message);
+    const std::int64_t offset = error.offset;
     if (inMessage_) {
-      errors_.push_back({std::string(message), offset});
+      errors_.push_back({std::move(message), offset});
       return;
     }
     out_.Bounded(kHeadRoom, [&](auto& s) {
@@ -188,7 +195,7 @@ class JsonRenderer {
       s.Write(isMap ? '{' : '[');
       if (count == 0) s.Write(isMap ? '}' : ']');
     });
-    if (count > 0) closers_.push_back(isMap ? '}' : ']');
+    if (count > 0) ++depth_;
   }
   // The comma waits for the next element: a map cut at its key has none.
   void ElementSeparator() {
@@ -207,11 +214,11 @@ class JsonRenderer {
     out_.Write(':');
     slotOpen_ = true;
   }
-  void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) { closeContainer(); }
+  void CloseContainer(bool isMap, std::int32_t /*depth*/) { closeContainer(isMap); }
   // A map cut short at a key it cannot read ends there.
-  void CutContainer(bool /*isMap*/) {
+  void CutContainer(bool isMap) {
     commaPending_ = false;
-    closeContainer();
+    closeContainer(isMap);
   }
 
  private:
@@ -223,26 +230,8 @@ class JsonRenderer {
 
   struct PendingError {
     std::string message;
-    std::int32_t offset;
+    std::int64_t offset;
   };
-
-  // The names of the data type codes; none for an invalid code.
-  static constexpr std::string_view TypeName(std::uint8_t code) {
-    constexpr std::array<std::string_view, 21> kNames = {
-        "boolean",    "float64",
-        "int",        "float32",
-        "str",        "raw",
-        "",           "",
-        "",           "",
-        "",           "",
-        "",           "",
-        "",           "",
-        "bool array", "float64 array",
-        "int array",  "float32 array",
-        "str array",
-    };
-    return code < kNames.size() ? kNames[code] : std::string_view();
-  }
 
   // A text of up to `kSize` bytes in a block of that size, so that it is
   // copied in fixed-size moves.
@@ -277,7 +266,7 @@ class JsonRenderer {
       if (code >= 100) append(std::string_view(&"12"[code / 100 - 1], 1));
       if (code >= 10) append(std::string_view(&"0123456789"[code / 10 % 10], 1));
       append(std::string_view(&"0123456789"[code % 10], 1));
-      const std::string_view type = TypeName(static_cast<std::uint8_t>(code));
+      const std::string_view type = DataTypes::NameOf(static_cast<std::uint8_t>(code));
       if (type.empty()) continue;
       append(",\"type\":\"");
       append(type);
@@ -343,14 +332,13 @@ class JsonRenderer {
       replacedEnds_.clear();
     }
   }
-  // Closes whatever a fatal error left open, then the message.
-  void endMessage() {
+  // Closes whatever a fatal error left open, innermost first, then the
+  // message.
+  void endMessage(std::span<const ContainerStack::Container> containers) {
     fillSlot();
-    if (!closers_.empty()) {
-      std::reverse(closers_.begin(), closers_.end());
-      out_.Write(std::string_view(closers_.data(), closers_.size()));
-      closers_.clear();
-    }
+    assert(containers.size() == static_cast<std::size_t>(depth_));
+    for (std::size_t i = containers.size(); i-- > 0;) out_.Write(containers[i].isMap ? '}' : ']');
+    depth_ = 0;
     commaPending_ = false;
     valueBegun_ = false;
     inMessage_ = false;
@@ -362,7 +350,7 @@ class JsonRenderer {
   template <typename S>
   [[gnu::always_inline]] void beginValue(S& s) {
     slotOpen_ = false;
-    if (closers_.empty() && !valueBegun_) {
+    if (depth_ == 0 && !valueBegun_) {
       s.Write(kValueName);
       valueBegun_ = true;
     }
@@ -377,10 +365,10 @@ class JsonRenderer {
     if (commaPending_) out_.Write(',');
     commaPending_ = false;
   }
-  void closeContainer() {
+  void closeContainer(bool isMap) {
     fillSlot();
-    out_.Write(closers_.back());
-    closers_.pop_back();
+    out_.Write(isMap ? '}' : ']');
+    --depth_;
   }
   // Any bytes as a string; those that needed a replacement are kept for
   // the message's "invalid_utf8" list.
@@ -392,13 +380,13 @@ class JsonRenderer {
 
   Sink& out_;
   std::uint64_t errorLines_ = 0;
-  std::optional<std::size_t> line_;
+  std::optional<LineNumber> line_;
   bool inMessage_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.
   bool slotOpen_ = false;
   bool commaPending_ = false;
-  std::vector<char> closers_;
+  std::int32_t depth_ = 0;  // of the open containers
   std::vector<PendingError> errors_;
   std::string replaced_;
   std::vector<std::size_t> replacedEnds_;

@@ -2,7 +2,7 @@
 
 namespace wirepeek {
 
-std::string LineSeparator(std::uint64_t lineNumber) {
+std::string LineSeparator(LineNumber lineNumber) {
   std::string line = "==> line ";
   line += std::to_string(lineNumber);
   line += " <==";

@@ -6,13 +6,17 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/line_number.h"
 #include "base/string_extensions.h"
+#include "input/packet_text.h"
 #include "render/line_separator.h"
 #include "sink/console_color.h"
 #include "sink/in_place_text.h"
 #include "sink/short_text.h"
 #include "text/text_forms.h"
+#include "walk/container_stack.h"
 #include "walk/message_head.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -42,24 +46,26 @@ class TextRenderer {
       if (head.RttResponse()) {
         write(s, ConsoleColor::DarkGray, " with ");
         s.SetForegroundColor(ConsoleColor::Cyan);
-        s.WriteDuration(static_cast<std::int64_t>(head.timestamp));
+        s.WriteDuration(head.timestamp);
         s.SetForegroundColor(ConsoleColor::White);
       }
       s.WriteLine();
     });
   }
-  void EndFrame() {}
+  void EndFrame(const ContainerStack& /*open*/) {}
   // Error lines of every kind printed so far.
   std::uint64_t ErrorLines() const { return errorLines_; }
 
   // The line for packet text that is not a packet, in no colour.
-  void StatusLine(std::string_view line) {
+  void StatusLine(DecodeFailure failure) {
     ++errorLines_;
+    std::string line = "Error: ";
+    AppendMessage(failure, line);
     out_.WriteLine(line);
   }
   // With -l, before each packet: the line naming its line number, after
   // which the packet prints as it would alone, from the default colour.
-  void BeginLine(std::uint64_t lineNumber) {
+  void BeginLine(LineNumber lineNumber) {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
     out_.Write(LineSeparator(lineNumber));
     out_.WriteLine();
@@ -67,13 +73,13 @@ class TextRenderer {
   }
 
   // The red error line, at the offset where the reader stands.
-  void Error(std::string_view message, std::int32_t offset) {
+  void Error(const WalkError& error) {
     ++errorLines_;
     out_.SetForegroundColor(ConsoleColor::Red);
     std::string line = "Error: ";
-    line += message;
+    AppendMessage(error, line);
     line += " at ";
-    line += std::to_string(offset);
+    line += std::to_string(error.offset);
     out_.WriteData(line);
     out_.WriteLine();
     out_.SetForegroundColor(ConsoleColor::White);
@@ -258,15 +264,14 @@ class TextRenderer {
   }
 
   template <typename S>
-  [[gnu::always_inline]] static void writeUpdateHeader(S& s, std::int64_t topicId, std::uint64_t timestamp) {
+  [[gnu::always_inline]] static void writeUpdateHeader(S& s, std::int64_t topicId, std::int64_t timestamp) {
     write(s, ConsoleColor::DarkCyan, "Packet");
     write(s, ConsoleColor::DarkGray, " update '");
     s.SetForegroundColor(ConsoleColor::White);
     s.WriteInt64(topicId);
     write(s, ConsoleColor::DarkGray, "' at ");
     s.SetForegroundColor(ConsoleColor::Cyan);
-    // The timestamp's 64 bits are a signed count of 100-nanosecond ticks.
-    s.WriteDuration(static_cast<std::int64_t>(timestamp));
+    s.WriteDuration(timestamp);
     write(s, ConsoleColor::DarkGray, ":");
     s.WriteLine();
   }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "base/bytes.h"
+#include "base/line_number.h"
+#include "input/packet_text.h"
 #include "render/dumped_token.h"
 #include "render/ignored_walk_events.h"
 #include "render/token_extents.h"
 #include "walk/message_head.h"
 #include "walk/token_role.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -32,15 +35,19 @@ class TokenDump : public IgnoredWalkEvents {
   }
 
   std::uint64_t ErrorLines() const { return errorLines_; }
-  void StatusLine(std::string_view line) {
+  void StatusLine(DecodeFailure failure) {
     ++errorLines_;
-    writer_.StatusLine(line);
+    errorText_.clear();
+    AppendMessage(failure, errorText_);
+    writer_.StatusLine(errorText_);
   }
-  void BeginLine(std::uint64_t lineNumber) { writer_.BeginLine(lineNumber); }
+  void BeginLine(LineNumber lineNumber) { writer_.BeginLine(lineNumber); }
 
-  void Error(std::string_view message, std::int32_t offset) {
+  void Error(const WalkError& error) {
     ++errorLines_;
-    writer_.Error(message, offset, failure_);
+    errorText_.clear();
+    AppendMessage(error, errorText_);
+    writer_.Error(errorText_, static_cast<std::int32_t>(error.offset), failure_);
     failure_ = -1;
   }
 
@@ -116,6 +123,7 @@ class TokenDump : public IgnoredWalkEvents {
   // it was not in one.
   std::int32_t failure_ = -1;
   Bytes key_;
+  std::string errorText_;  // of the error being reported, its room kept
   std::uint64_t errorLines_ = 0;
 };
 

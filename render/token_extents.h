@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "base/bytes.h"
@@ -11,6 +10,7 @@
 #include "walk/message_head.h"
 #include "walk/message_loop.h"
 #include "walk/token_role.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -36,7 +36,7 @@ class TokenExtents {
     Recorder recorder(*this, 8 * frame.size() + 4096);
     MessagePackReader reader(frame);
     try {
-      MessageLoop<Recorder>(recorder).readBytes(reader);
+      MessageLoop<Recorder>(recorder).ReadBytes(reader);
     } catch (const BudgetSpent&) {
       for (const std::size_t open : open_) ends_[open] = kUnmeasured;
       unmeasured_ = true;
@@ -56,7 +56,7 @@ class TokenExtents {
    public:
     Recorder(TokenExtents& extents, std::size_t budget) : extents_(extents), budget_(budget) {}
 
-    void Error(std::string_view /*message*/, std::int32_t /*offset*/) { spend(); }
+    void Error(const WalkError& /*error*/) { spend(); }
     void Token(std::int32_t offset, std::int32_t length, TokenRole role) {
       spend();
       lastEnd_ = offset + length;

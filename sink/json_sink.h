@@ -36,12 +36,15 @@ class JsonSink {
   [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
     assert(maxLength <= kMaxPiece);
     if (buffer_.HasRoom(maxLength)) [[likely]] {
-      JsonCursor cursor(buffer_.End());
+      char* const start = buffer_.End();
+      JsonCursor cursor(start);
       write(cursor);
+      // A piece over its budget is caught here, not only near the buffer's end.
+      assert(cursor.Cursor() - start <= static_cast<std::ptrdiff_t>(maxLength));
       buffer_.Commit(cursor.Cursor());
       return;
     }
-    WriteAside(write);
+    WriteAside(maxLength, write);
   }
 
   // Hands what is buffered to the device now, as before a wait for input.
@@ -76,10 +79,11 @@ class JsonSink {
 
   // Out of line, so that the usual road keeps a small frame.
   template <typename Write>
-  [[gnu::noinline]] void WriteAside(Write& write) {
+  [[gnu::noinline]] void WriteAside([[maybe_unused]] std::size_t maxLength, Write& write) {
     char piece[kMaxPiece];
     JsonCursor cursor(piece);
     write(cursor);
+    assert(cursor.Cursor() - piece <= static_cast<std::ptrdiff_t>(maxLength));
     buffer_.Append(std::string_view(piece, static_cast<std::size_t>(cursor.Cursor() - piece)));
   }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <string_view>
 
 #include "sink/buffered_sink.h"
@@ -45,8 +47,11 @@ class PlainSink final : public BufferedSink<PlainSink> {
   template <typename Write>
   [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
     if (buffer_.HasRoom(maxLength)) {
-      InPlaceText<> text(buffer_.End(), LineEnd(), LineEndLength());
+      char* const start = buffer_.End();
+      InPlaceText<> text(start, LineEnd(), LineEndLength());
       write(text);
+      // A piece over its budget is caught here, not only near the buffer's end.
+      assert(text.Cursor() - start <= static_cast<std::ptrdiff_t>(maxLength));
       buffer_.Commit(text.Cursor());
       return;
     }

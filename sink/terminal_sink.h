@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -49,8 +51,11 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   template <typename Write>
   [[gnu::always_inline]] void Bounded(std::size_t maxLength, Write write) {
     if (buffer_.HasRoom(maxLength + kSequenceRoom)) {
-      InPlaceText<Colours> text(buffer_.End(), LineEnd(), LineEndLength(), Colours{color_, sent_});
+      char* const start = buffer_.End();
+      InPlaceText<Colours> text(start, LineEnd(), LineEndLength(), Colours{color_, sent_});
       write(text);
+      // A piece over its budget is caught here, not only near the buffer's end.
+      assert(text.Cursor() - start <= static_cast<std::ptrdiff_t>(maxLength + kSequenceRoom));
       buffer_.Commit(text.Cursor());
       color_ = text.GetColours().color;
       sent_ = text.GetColours().sent;

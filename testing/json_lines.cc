@@ -29,9 +29,11 @@ class ErrorRecordingRenderer : public TextRenderer<PlainSink> {
  public:
   using TextRenderer::TextRenderer;
 
-  void Error(std::string_view message, std::int32_t offset) {
-    errors_.push_back({std::string(message), offset});
-    TextRenderer::Error(message, offset);
+  void Error(const WalkError& error) {
+    std::string message;
+    AppendMessage(error, message);
+    errors_.push_back({std::move(message), error.offset});
+    TextRenderer::Error(error);
   }
   std::vector<ReportedError>& Errors() { return errors_; }
 
@@ -112,7 +114,7 @@ void RenderJson(Bytes frame, std::optional<std::size_t> line, OutputDevice& devi
   JsonRenderer<JsonSink> renderer(sink);
   renderer.SetLine(line);
   MessagePackReader reader(frame);
-  MessageLoop<JsonRenderer<JsonSink>>(renderer).readBytes(reader);
+  MessageLoop<JsonRenderer<JsonSink>>(renderer).ReadBytes(reader);
   buffer.Flush();
 }
 
@@ -137,7 +139,7 @@ std::vector<ReportedError> TextErrors(Bytes frame, OutputDevice& device) {
   PlainSink sink(buffer);
   ErrorRecordingRenderer renderer(sink);
   MessagePackReader reader(frame);
-  MessageLoop<ErrorRecordingRenderer>(renderer).readBytes(reader);
+  MessageLoop<ErrorRecordingRenderer>(renderer).ReadBytes(reader);
   buffer.Flush();
   return std::move(renderer.Errors());
 }

@@ -1,13 +1,13 @@
 #include "testing/packet.h"
 
-#include "cli/program.h"
+#include "testing/console_program.h"
 
 namespace wirepeek::testing {
 
 RecordingConsole RunWithArgument(std::string_view argument) {
   RecordingConsole console;
   const std::string_view args[] = {argument};
-  Program::Main(args, console);
+  ConsoleProgram::Main(args, console);
   return console;
 }
 

@@ -27,7 +27,7 @@ inline constexpr std::uint64_t kEight = 100'000'000;
 
 // The eight digits of `value`, below 10^8, leading zeros too, as ASCII in
 // a word whose lowest byte is the first digit.
-constexpr std::uint64_t EightDigits(std::uint32_t value) {
+constexpr std::uint64_t EightDigitWord(std::uint32_t value) {
   const std::uint64_t high = value / 10'000;
   const std::uint64_t low = value % 10'000;
   // Two four-digit halves in 32-bit lanes, then four pairs in 16-bit
@@ -39,7 +39,7 @@ constexpr std::uint64_t EightDigits(std::uint32_t value) {
   return ((pairs - 10 * tens) << 8 | tens) + 0x30303030'30303030;
 }
 
-// The digits of a word from EightDigits without their leading zeros, at
+// The digits of a word from EightDigitWord without their leading zeros, at
 // least one; stores all eight bytes.
 inline char* Leading(char* out, std::uint64_t digits) {
   constexpr std::uint64_t kZeros = 0x30303030'30303030;
@@ -88,7 +88,7 @@ inline char* Write(char* out, std::int64_t value) {
   if constexpr (std::endian::native != std::endian::little) {
     return std::to_chars(out, out + kRoom, value).ptr;  // the words below assume little-endian bytes
   } else {
-    using detail::EightDigits;
+    using detail::EightDigitWord;
     using detail::kEight;
     using detail::Leading;
     // Through unsigned arithmetic, so that the smallest value has a magnitude.
@@ -97,7 +97,7 @@ inline char* Write(char* out, std::int64_t value) {
       *out++ = '-';
       magnitude = 0 - magnitude;
     }
-    // Most topic ids and small counts have one or two digits.
+    // Most topic ids and small counts have one to three digits.
     if (magnitude < 100) {
       const auto small = static_cast<unsigned>(magnitude);
       out[0] = static_cast<char>('0' + small / 10);
@@ -106,10 +106,18 @@ inline char* Write(char* out, std::int64_t value) {
       out[0] = out[skip];
       return out + 2 - skip;
     }
-    if (magnitude < kEight) return Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude)));
+    if (magnitude < 1000) {
+      const auto small = static_cast<unsigned>(magnitude);
+      const unsigned pair = small % 100;
+      out[0] = static_cast<char>('0' + small / 100);
+      out[1] = static_cast<char>('0' + pair / 10);
+      out[2] = static_cast<char>('0' + pair % 10);
+      return out + 3;
+    }
+    if (magnitude < kEight) return Leading(out, EightDigitWord(static_cast<std::uint32_t>(magnitude)));
 #if defined(__SSE2__)
     if (magnitude < kEight * kEight) return detail::NineToSixteen(out, magnitude);
-    out = Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude / (kEight * kEight))));
+    out = Leading(out, EightDigitWord(static_cast<std::uint32_t>(magnitude / (kEight * kEight))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), detail::SixteenDigits(magnitude % (kEight * kEight)));
     return out + 16;
 #else
@@ -118,13 +126,13 @@ inline char* Write(char* out, std::int64_t value) {
       return at + 8;
     };
     if (magnitude < kEight * kEight) {
-      out = Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude / kEight)));
-      return whole(out, EightDigits(static_cast<std::uint32_t>(magnitude % kEight)));
+      out = Leading(out, EightDigitWord(static_cast<std::uint32_t>(magnitude / kEight)));
+      return whole(out, EightDigitWord(static_cast<std::uint32_t>(magnitude % kEight)));
     }
     const std::uint64_t rest = magnitude % (kEight * kEight);
-    out = Leading(out, EightDigits(static_cast<std::uint32_t>(magnitude / (kEight * kEight))));
-    out = whole(out, EightDigits(static_cast<std::uint32_t>(rest / kEight)));
-    return whole(out, EightDigits(static_cast<std::uint32_t>(rest % kEight)));
+    out = Leading(out, EightDigitWord(static_cast<std::uint32_t>(magnitude / (kEight * kEight))));
+    out = whole(out, EightDigitWord(static_cast<std::uint32_t>(rest / kEight)));
+    return whole(out, EightDigitWord(static_cast<std::uint32_t>(rest % kEight)));
 #endif
   }
 }

@@ -2,18 +2,21 @@
 
 #include <cstdint>
 
+#include "walk/data_type.h"
+
 namespace wirepeek {
 
 // The three leading elements of a message, read before anything of it is
 // printed.
 struct MessageHead {
   std::int64_t topicId;
-  // A signed count of 100-nanosecond ticks in 64 unsigned bits.
-  std::uint64_t timestamp;
+  // A signed count of 100-nanosecond ticks, which the frame holds in 64
+  // unsigned bits.
+  std::int64_t timestamp;
   std::uint8_t dataType;
 
   // Topic -1 carries round-trip-time messages; a timestamp marks a response.
-  bool Rtt() const { return topicId == -1; }
+  bool Rtt() const { return topicId == kRttTopic; }
   bool RttResponse() const { return Rtt() && timestamp != 0; }
 };
 

@@ -1,17 +1,16 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "base/exception.h"
 #include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/message_head.h"
-#include "walk/parse_error.h"
 #include "walk/token_role.h"
 #include "walk/typed_value.h"
 #include "walk/value_walk.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -24,35 +23,35 @@ class MessageLoop {
  public:
   explicit MessageLoop(Renderer& out) : out_(out), values_(out), typed_(out, values_) {}
 
-  void readBytes(MessagePackReader& reader) {
+  void ReadBytes(MessagePackReader& reader) {
+    values_.Reset();
     while (!reader.AtEnd()) {
       SignalCheckpoint::Pass();
       try {
         if (!readMessage(reader)) break;
       } catch (const Exception& failure) {
-        std::string_view message = failure.Message();
-        while (!message.empty() && message.back() == '.') message.remove_suffix(1);
         // Always the main reader's offset, also for a failure inside a raw payload.
-        ParseError::parseError(reader, out_, message);
+        out_.Error(WalkError::Raised(failure, reader.Offset()));
         break;
       }
     }
-    out_.EndFrame();
+    out_.EndFrame(values_.Open());
   }
 
  private:
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
+    assert(!reader.AtEnd());
     using Kind = TokenRole::Kind;
     std::int32_t count;
     std::int32_t start = TokenReports::Start<Renderer>(reader);
     if (!reader.TryReadArrayHeader(count)) {
-      ParseError::reportUnexpected(reader, out_, "");
+      out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
       return false;
     }
     TokenReports::Read(out_, reader, start, {Kind::Message});
     if (count != 4) {
-      ParseError::parseError(reader, out_, "Expected array of length 4, got " + std::to_string(count));
+      out_.Error(WalkError::WrongLength(count, reader.Offset()));
       return false;
     }
     MessageHead head;
@@ -60,13 +59,13 @@ class MessageLoop {
     head.topicId = reader.ReadInt64();
     TokenReports::Read(out_, reader, start, {Kind::TopicId});
     start = TokenReports::Start<Renderer>(reader);
-    head.timestamp = reader.ReadUInt64();
+    head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
     TokenReports::Read(out_, reader, start, {Kind::Timestamp});
     start = TokenReports::Start<Renderer>(reader);
     head.dataType = reader.ReadByte();
     TokenReports::Read(out_, reader, start, {Kind::DataTypeCode});
     out_.BeginMessage(head);
-    if (!typed_.writeTypedValue(reader, head)) return false;
+    if (!typed_.WriteTypedValue(reader, head)) return false;
     out_.EndMessage(head);
     return true;
   }

@@ -14,9 +14,13 @@ std::int64_t TruncateToInt64(double quotient) {
 
 }  // namespace
 
+std::string OutOfRangeText() {
+  return "Valid values are between " + std::to_string(TextForms::UtcInstant::kFirst) + " and " +
+         std::to_string(TextForms::UtcInstant::kLast) + ", inclusive. (Parameter 'milliseconds')";
+}
+
 ArgumentOutOfRangeException::ArgumentOutOfRangeException()
-    : Exception("Valid values are between " + std::to_string(TextForms::UtcInstant::kFirst) + " and " +
-                std::to_string(TextForms::UtcInstant::kLast) + ", inclusive. (Parameter 'milliseconds')") {}
+    : Exception(FailureKind::DateOutOfRange, OutOfRangeText()) {}
 
 std::int64_t MillisecondsFromFloat64(double microseconds) { return TruncateToInt64(microseconds / 1000.0); }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/exception.h"
 #include "text/text_forms.h"
@@ -11,6 +12,9 @@
 // NaN, an infinity or a quotient beyond 64 bits gives INT64_MIN, which the
 // range check then refuses.
 namespace wirepeek::RttDate {
+
+// The date range failure's text, which ends in ")" and so is shown whole.
+std::string OutOfRangeText();
 
 // The date range failure.
 class ArgumentOutOfRangeException : public Exception {

@@ -1,18 +1,14 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "base/string_extensions.h"
 #include "msgpack/message_pack_reader.h"
-#include "text/text_forms.h"
+#include "walk/data_type.h"
 #include "walk/message_head.h"
-#include "walk/parse_error.h"
 #include "walk/rtt_date.h"
 #include "walk/token_role.h"
 #include "walk/value_walk.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
@@ -25,58 +21,55 @@ class TypedValue {
   TypedValue(Renderer& out, ValueWalk<Renderer>& values) : out_(out), values_(values) {}
 
   // False when the message loop must stop.
-  bool writeTypedValue(MessagePackReader& reader, const MessageHead& head) {
+  bool WriteTypedValue(MessagePackReader& reader, const MessageHead& head) {
     const bool rtt = head.Rtt();
+    const std::uint8_t code = head.dataType;
     const std::int32_t start = TokenReports::Start<Renderer>(reader);
-    switch (head.dataType) {
-      case 0: {
+    switch (static_cast<DataType>(code)) {
+      case DataType::Boolean: {
         const bool value = reader.ReadBoolean();
         reportValue(reader, start);
-        if (rtt) return expectedRttTimestamp(reader, TextForms::BooleanText(value));
+        if (rtt) return notATime(reader, code, value, {});
         out_.TypedBoolean(value);
         return true;
       }
-      case 1: {
+      case DataType::Float64: {
         const double value = reader.ReadDouble();
         reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromFloat64(value));
         out_.TypedFloat64(value);
         return true;
       }
-      case 2: {
+      case DataType::Int: {
         const std::int64_t value = reader.ReadInt64();
         reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromInt64(value));
         out_.TypedInt64(value);
         return true;
       }
-      case 3: {
+      case DataType::Float32: {
         const float value = reader.ReadSingle();
         reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromFloat32(value));
         out_.TypedFloat32(value);
         return true;
       }
-      case 4: {
+      case DataType::Str: {
         Bytes value;
         if (!reader.TryReadStringSpan(value)) {
-          ParseError::reportUnexpected(reader, out_, " while reading string");
+          out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::String, reader.Offset()));
           return false;
         }
         reportValue(reader, start);
-        if (rtt) {
-          std::string quoted = "'";
-          StringExtensions::Write(value, quoted);
-          quoted += '\'';
-          return expectedRttTimestamp(reader, quoted);
-        }
+        if (rtt) return notATime(reader, code, false, value);
         out_.TypedString(value);
         return true;
       }
-      case 5: {
+      case DataType::Raw: {
         // Checked before the read so that the error names the nil's own offset.
         if (!reader.AtEnd() && reader.PeekType() == MessagePackType::Nil) {
-          ParseError::reportUnexpected(reader, out_, " while reading bin array");
+          out_.Error(
+              WalkError::Unexpected(MessagePackType::Nil, WalkError::Context::Binary, reader.Offset()));
           return false;
         }
         MessagePackReader payload(*reader.ReadBytes());
@@ -84,27 +77,20 @@ class TypedValue {
         writePayload(payload);
         return true;
       }
-      case 16:
-      case 17:
-      case 18:
-      case 19:
-      case 20:
-        if (rtt) return expectedRttTimestamp(reader, kArrayTypeNames[head.dataType - kFirstArrayType]);
-        values_.writeValue(reader, 0);
+      case DataType::BooleanArray:
+      case DataType::Float64Array:
+      case DataType::IntArray:
+      case DataType::Float32Array:
+      case DataType::StrArray:
+        if (rtt) return notATime(reader, code, false, {});
+        values_.WriteValue(reader, 0);
         return true;
-      default:
-        ParseError::parseError(reader, out_, "Invalid data type '" + std::to_string(head.dataType) + "'");
-        return false;
     }
+    out_.Error(WalkError::InvalidType(code, reader.Offset()));
+    return false;
   }
 
  private:
-  static constexpr std::uint8_t kFirstArrayType = 16;
-  // The names of data type codes 16 to 20, shown only when an RTT message has one.
-  static constexpr std::array<std::string_view, 5> kArrayTypeNames = {
-      "bool array", "float64 array", "int array", "float32 array", "str array",
-  };
-
   void reportValue(const MessagePackReader& reader, std::int32_t start) {
     TokenReports::Read(out_, reader, start, {TokenRole::Kind::Value});
   }
@@ -113,7 +99,7 @@ class TypedValue {
   void writePayload(MessagePackReader& payload) {
     if constexpr (HearsTokens<Renderer>) {
       try {
-        values_.writeValue(payload, 0);
+        values_.WriteValue(payload, 0);
       } catch (...) {
         // The error line names the frame's offset; this is the inner one.
         out_.PayloadFailure(payload.Offset());
@@ -121,13 +107,13 @@ class TypedValue {
       }
       if (!payload.AtEnd()) out_.PayloadNotRead(payload.Offset(), payload.Remaining());
     } else {
-      values_.writeValue(payload, 0);
+      values_.WriteValue(payload, 0);
     }
   }
 
   // An RTT message whose value is of a type no time has; always stops the loop.
-  bool expectedRttTimestamp(const MessagePackReader& reader, std::string_view got) {
-    ParseError::parseError(reader, out_, std::string("Expected RTT timestamp, got ").append(got));
+  bool notATime(const MessagePackReader& reader, std::uint8_t code, bool flag, Bytes text) {
+    out_.Error(WalkError::NotATime(code, flag, text, reader.Offset()));
     return false;
   }
 

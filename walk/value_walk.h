@@ -1,52 +1,48 @@
 #pragma once
 
-#include <cstddef>
+#include <cassert>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
-#include "walk/parse_error.h"
+#include "walk/container_stack.h"
 #include "walk/token_role.h"
+#include "walk/walk_error.h"
 
 namespace wirepeek {
 
 // The walk over one value of any type, reporting each token to `Renderer`
 // in the order it is printed. The printed form is recursive, one level per
-// container, but the nesting lives in a stack of open containers rather
-// than on the machine stack: a packet can nest about 98,000 levels deep,
-// and each must print without a stack overflow. The walk reports its own
-// parse errors and goes on after them; failures of the reads pass through.
+// container, but the nesting lives in a ContainerStack rather than on the
+// machine stack. The walk reports its own parse errors and goes on after
+// them; failures of the reads pass through, leaving the stack as it stood.
 template <typename Renderer>
 class ValueWalk {
  public:
   explicit ValueWalk(Renderer& out) : out_(out) {}
 
-  void writeValue(MessagePackReader& reader, std::int32_t depth) {
+  void WriteValue(MessagePackReader& reader, std::int32_t depth) {
+    assert(depth >= 0);
     depth_ = depth;
-    // Each open container has taken a byte at least, so this is all the
-    // value can need: memory runs out here, before it prints, if at all.
-    const auto most = static_cast<std::size_t>(reader.Remaining());
-    if (most > capacity_) {
-      bottom_ = std::make_unique_for_overwrite<OpenContainer[]>(most);
-      capacity_ = most;
-    }
-    top_ = bottom_.get();  // a failure may have left the last value's containers
+    open_.Clear();
     do {
       writeOpening(reader);
     } while (nextElement(reader));
   }
 
+  // What a fatal failure left open, outermost first.
+  const ContainerStack& Open() const { return open_; }
+  // Before a frame, so that nothing of the last one is taken for open.
+  void Reset() { open_.Clear(); }
+
  private:
-  // A container whose elements are being walked; `next` counts those begun,
-  // and `level` is the depth of its brackets.
-  struct OpenContainer {
-    std::int32_t count;
-    std::int32_t next;
-    std::int32_t level;
-    bool isMap;
-  };
+  using Context = WalkError::Context;
+
+  // Out of the way of the walk's loop, which it would only crowd.
+  [[gnu::cold, gnu::noinline]] void reportUnexpected(const MessagePackReader& reader, Context context) {
+    out_.Error(WalkError::Unexpected(reader.PeekType(), context, reader.Offset()));
+  }
 
   // A whole scalar, an empty container, or the opening of a non-empty one,
   // which it pushes.
@@ -79,7 +75,7 @@ class ValueWalk {
       case MessagePackType::String: {
         Bytes value;
         if (!reader.TryReadStringSpan(value)) {
-          ParseError::reportUnexpected(reader, out_, " while reading string");
+          reportUnexpected(reader, Context::String);
           return;
         }
         reportToken(reader, start);
@@ -89,7 +85,7 @@ class ValueWalk {
       case MessagePackType::Binary: {
         const std::optional<ReadOnlySequence> bytes = reader.ReadBytes();
         if (!bytes) {
-          ParseError::reportUnexpected(reader, out_, " while reading bin array");
+          reportUnexpected(reader, Context::Binary);
           return;
         }
         reportToken(reader, start);
@@ -101,15 +97,12 @@ class ValueWalk {
         const bool isMap = reader.PeekType() == MessagePackType::Map;
         std::int32_t count = 0;
         if (!(isMap ? reader.TryReadMapHeader(count) : reader.TryReadArrayHeader(count))) {
-          ParseError::reportUnexpected(reader, out_, isMap ? " while reading map" : " while reading array");
+          reportUnexpected(reader, isMap ? Context::Map : Context::Array);
           return;
         }
         reportToken(reader, start);
         out_.OpenContainer(isMap, count);
-        if (count > 0) {
-          *top_ = {count, 0, depth_ + static_cast<std::int32_t>(top_ - bottom_.get()), isMap};
-          ++top_;
-        }
+        if (count > 0) open_.Push({count, 0, depth_ + static_cast<std::int32_t>(open_.Depth()), isMap});
         return;
       }
       default:  // Unknown and Extension tokens stay where they are.
@@ -122,20 +115,20 @@ class ValueWalk {
   // Moves on after a value: closes every container whose last element it
   // was, then begins the next element. False when the outermost value is done.
   [[gnu::always_inline]] bool nextElement(MessagePackReader& reader) {
-    while (top_ != bottom_.get()) {
+    while (!open_.Empty()) {
       SignalCheckpoint::Pass();
-      OpenContainer& container = top_[-1];
+      ContainerStack::Container& container = open_.Innermost();
       const std::int32_t level = container.level;
       if (container.next == container.count) {
         out_.CloseContainer(container.isMap, level);
-        --top_;
+        open_.Pop();
         continue;
       }
       const bool following = container.next > 0;
       ++container.next;
       if (beginElement(reader, container.isMap, following, level)) return true;
       out_.CutContainer(container.isMap);
-      --top_;  // a map ends, unclosed, at a key it cannot read
+      open_.Pop();  // a map ends, unclosed, at a key it cannot read
     }
     return false;
   }
@@ -145,6 +138,7 @@ class ValueWalk {
   // nil, after reporting it.
   [[gnu::always_inline]] bool beginElement(MessagePackReader& reader, bool isMap, bool following,
                                            std::int32_t level) {
+    assert(level >= 0);
     if (!isMap) {
       out_.ArrayElement(level + 1, following);
       return true;
@@ -161,22 +155,23 @@ class ValueWalk {
     }
     if (!read) {
       if (following) out_.ElementSeparator();
-      ParseError::reportUnexpected(reader, out_, " while reading key");
+      reportUnexpected(reader, Context::Key);
       return false;
     }
     if constexpr (HearsTokens<Renderer>) {
-      out_.Token(start, reader.Offset() - start,
-                 {TokenRole::Kind::Key, top_[-1].next - 1, static_cast<std::int32_t>(top_ - bottom_.get())});
+      out_.Token(
+          start, reader.Offset() - start,
+          {TokenRole::Kind::Key, open_.Innermost().next - 1, static_cast<std::int32_t>(open_.Depth())});
     }
     out_.MapKey(level + 1, key, following);
     return true;
   }
 
   // What the token about to be read is to the container around it.
-  TokenRole roleHere() const {
-    const auto depth = static_cast<std::int32_t>(top_ - bottom_.get());
+  TokenRole roleHere() {
+    const auto depth = static_cast<std::int32_t>(open_.Depth());
     if (depth == 0) return {TokenRole::Kind::Value, 0, 0};
-    const OpenContainer& container = top_[-1];
+    const ContainerStack::Container& container = open_.Innermost();
     if (container.isMap) return {TokenRole::Kind::KeyedValue, container.next - 1, depth};
     return {TokenRole::Kind::Element, container.next - 1, depth};
   }
@@ -186,11 +181,8 @@ class ValueWalk {
 
   Renderer& out_;
   std::int32_t depth_ = 0;  // of the value being walked
-  // The open containers, innermost last: room for the most a value can
-  // have, kept from value to value, and one past the innermost.
-  std::unique_ptr<OpenContainer[]> bottom_;
-  std::size_t capacity_ = 0;
-  OpenContainer* top_ = nullptr;
+  // Kept from value to value, so that its room is made once.
+  ContainerStack open_;
 };
 
 }  // namespace wirepeek

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/program.h"
 #include "testing/child_process.h"
+#include "testing/console_program.h"
 #include "testing/packet.h"
 
 namespace wirepeek::testing {
@@ -17,7 +17,7 @@ const std::string kOneUpdate = "Packet update '5' at 00:00:00:\r\nTopic set to: 
 
 RecordingConsole RunWithArguments(std::vector<std::string_view> args) {
   RecordingConsole console;
-  Program::Main(args, console);
+  ConsoleProgram::Main(args, console);
   return console;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/program.h"
+#include "testing/console_program.h"
 #include "testing/packet.h"
 
 namespace wirepeek::testing {
@@ -18,11 +18,11 @@ RecordingConsole RunDecoded(PacketDecoder& decoder, std::string_view text) {
   RecordingConsole console;
   const PacketDecoder::Result result = decoder.Decode(text);
   if (result.status != OperationStatus::Done) {
-    static_cast<Console&>(console).WriteLine(decoder.StatusLine(result.status));
+    ConsoleProgram::StatusLine({decoder.Encoding(), result.status}, console);
     return console;
   }
   MessagePackReader reader(result.frame);
-  Program::readBytes(reader, console);
+  ConsoleProgram::ReadBytes(reader, console);
   return console;
 }
 

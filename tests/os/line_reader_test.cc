@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/program.h"
 #include "input/packet_text.h"
+#include "testing/console_program.h"
 #include "testing/packet.h"
 #include "testing/temp_dir.h"
 
@@ -30,9 +30,9 @@ Lines ReadLines(int fd) {
   Lines read;
   while (const std::optional<std::string_view> line = reader.Next()) {
     read.lines.emplace_back(*line);
-    read.numbers.push_back(reader.lineNumber());
+    read.numbers.push_back(reader.LastLine());
   }
-  read.error = reader.error();
+  read.error = reader.Error();
   return read;
 }
 
@@ -118,14 +118,14 @@ TEST(LineReader, TellsWhenTheNextLineNeedsARead) {
   EXPECT_TRUE(reader.NextNeedsRead());
   ASSERT_EQ(write(fds[1], "ree\n", 4), 4);
   EXPECT_EQ(reader.Next(), "three");
-  EXPECT_EQ(reader.lineNumber(), 3U);
+  EXPECT_EQ(reader.LastLine(), 3U);
   EXPECT_TRUE(reader.NextNeedsRead());
   ASSERT_EQ(write(fds[1], "four", 4), 4);
   close(fds[1]);
   EXPECT_EQ(reader.Next(), "four");
   EXPECT_FALSE(reader.NextNeedsRead());
   EXPECT_EQ(reader.Next(), std::nullopt);
-  EXPECT_EQ(reader.error(), 0);
+  EXPECT_EQ(reader.Error(), 0);
   close(fds[0]);
 }
 
@@ -135,7 +135,7 @@ TEST(LineReader, AFailedReadEndsTheLines) {
   ASSERT_GE(fd, 0);
   LineReader reader(fd);
   EXPECT_EQ(reader.Next(), std::nullopt);
-  EXPECT_EQ(reader.error(), EISDIR);
+  EXPECT_EQ(reader.Error(), EISDIR);
   EXPECT_EQ(reader.Next(), std::nullopt);
   EXPECT_FALSE(reader.NextNeedsRead());
   close(fd);
@@ -172,12 +172,12 @@ TEST(LineReader, EachLineOfALogIsAPacket) {
     const PacketDecoder::Result result = decoder.Decode(*line);
     if (result.status == OperationStatus::Done) {
       MessagePackReader packet(result.frame);
-      Program::readBytes(packet, console);
+      ConsoleProgram::ReadBytes(packet, console);
     } else {
-      static_cast<Console&>(console).WriteLine(decoder.StatusLine(result.status));
+      ConsoleProgram::StatusLine({decoder.Encoding(), result.status}, console);
     }
     printed.push_back(console.Text());
-    numbers.push_back(reader.lineNumber());
+    numbers.push_back(reader.LastLine());
   }
   close(fd);
   EXPECT_EQ(printed, expected);

@@ -26,6 +26,7 @@
 #include "testing/packet.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/read_all.h"
+#include "testing/temp_dir.h"
 
 namespace wirepeek::testing {
 namespace {
@@ -255,31 +256,89 @@ std::size_t PeakSize(pid_t pid) {
   return kib * 1024;
 }
 
-// The deepest nesting needs a stack of open containers about as large as
-// the packet; without the memory for it the run says so in one line, after
-// what it printed before, instead of aborting.
+// The deepest nesting needs a stack of open containers that grows with
+// its depth. Wherever memory runs out on the way there, the run says so in
+// one line and exits 1, instead of aborting; with room enough it prints the
+// whole value. The limits start half a megabyte above what a run needs
+// before the value grows, measured while it waits on a full pipe early in
+// the value, and go up in steps past the first that is enough.
 TEST(ProcessRobustness, OutOfMemoryIsOneLine) {
   if (WithSanitizer()) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
   const std::string deepest = NestedArrays(kLargestArgument);
-  std::size_t peak = 0;
+  std::size_t floor = 0;
   {
     Pipe pipe;
     Child child({deepest}, pipe.ends[1]);
     pipe.CloseWriter();
     EXPECT_EQ(ReadSome(pipe.ends[0], 65536).size(), 65536u);  // the value prints
-    peak = PeakSize(child.Pid());
+    floor = PeakSize(child.Pid());
     pipe.CloseReader();
     EXPECT_EQ(child.Wait(), "exit 0");
   }
-  ASSERT_GT(peak, 0u);
-  // Half a megabyte short of what the run needed.
-  const rlim_t limit = peak - rlim_t{512} * 1024;
+  ASSERT_GT(floor, 0u);
+  std::string whole;
+  {
+    Pipe pipe;
+    Child child({"--json", deepest}, pipe.ends[1]);
+    pipe.CloseWriter();
+    whole = ReadAll(pipe.ends[0]);
+    ASSERT_EQ(child.Wait(), "exit 0");
+  }
+  int outOfMemory = 0;
+  int enough = 0;
+  for (rlim_t limit = floor + rlim_t{512} * 1024; enough < 2; limit += rlim_t{128} * 1024) {
+    SCOPED_TRACE(::testing::Message() << "address space " << limit);
+    ASSERT_LT(limit, floor + rlim_t{64} * 1024 * 1024);
+    Pipe pipe;
+    Child child({"--json", deepest}, pipe.ends[1], [limit] { SetLimit(RLIMIT_AS, limit); });
+    pipe.CloseWriter();
+    const std::string printed = ReadAll(pipe.ends[0]);
+    const std::string status = child.Wait();
+    if (status == "exit 0") {
+      EXPECT_EQ(printed, whole);
+      EXPECT_EQ(child.Errors(), "");
+      ++enough;
+      continue;
+    }
+    EXPECT_EQ(status, "exit 1");
+    EXPECT_EQ(child.Errors(), "wirepeek: out of memory\n");
+    ++outOfMemory;
+  }
+  EXPECT_GT(outOfMemory, 0);
+}
+
+// Without nesting, a value needs no stack of containers at all: a 64 MiB
+// frame of one flat array prints whole in an address space of 600 MiB.
+TEST(ProcessRobustness, AFlatFrameNeedsNoStackOfItsSize) {
+  if (WithSanitizer()) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  constexpr std::uint32_t kElements = 64u << 20;
+  std::string frame = {'\x94', '\x05', '\x00', '\x12', '\xdd'};
+  for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<char>(kElements >> shift));
+  frame.resize(frame.size() + kElements, '\x01');
+  const TempDir dir;
+  const std::string path = dir.Write("flat", frame);
+  frame = {};
   Pipe pipe;
-  Child child({deepest}, pipe.ends[1], [limit] { SetLimit(RLIMIT_AS, limit); });
+  Child child({"--raw", "-i", path}, pipe.ends[1], [] { SetLimit(RLIMIT_AS, rlim_t{600} << 20); });
   pipe.CloseWriter();
-  EXPECT_EQ(ReadAll(pipe.ends[0]), "Packet update '5' at 00:00:00:\r\n");
-  EXPECT_EQ(child.Wait(), "exit 1");
-  EXPECT_EQ(child.Errors(), "wirepeek: out of memory\n");
+  // Read and counted, not kept: " 1," and a line end per element.
+  std::size_t printed = 0;
+  std::string last;
+  char chunk[65536];
+  for (ssize_t got; (got = ::read(pipe.ends[0], chunk, sizeof chunk)) != 0;) {
+    if (got < 0) {
+      ASSERT_EQ(errno, EINTR) << std::strerror(errno);
+      continue;
+    }
+    printed += static_cast<std::size_t>(got);
+    last.append(chunk, static_cast<std::size_t>(got));
+    if (last.size() > 16) last.erase(0, last.size() - 16);
+  }
+  EXPECT_EQ(child.Wait(), "exit 0");
+  EXPECT_EQ(child.Errors(), "");
+  const std::size_t header = std::string("Packet update '5' at 00:00:00:\r\n[\r\n").size();
+  EXPECT_EQ(printed, header + std::size_t{kElements} * 5 - 1 + std::string("]\r\n").size());
+  EXPECT_TRUE(last.ends_with(",\r\n 1\r\n]\r\n"));
 }
 
 // A 64 KiB stack, arguments included, runs every packet that the system

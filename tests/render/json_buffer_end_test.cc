@@ -28,7 +28,7 @@ std::string RenderAfter(Bytes frame, std::size_t filler) {
   JsonRenderer<JsonSink> renderer(sink);
   renderer.SetLine(123456789);
   MessagePackReader reader(frame);
-  MessageLoop<JsonRenderer<JsonSink>>(renderer).readBytes(reader);
+  MessageLoop<JsonRenderer<JsonSink>>(renderer).ReadBytes(reader);
   buffer.Flush();
   return device.Text().substr(filler);
 }

@@ -449,7 +449,7 @@ TEST(JsonRenderer, NothingCarriesOverToTheNextFrame) {
   const ByteVector whole = Concat({Update(16), {0x91, 0x01}});
   for (const ByteVector& frame : {cut, whole}) {
     MessagePackReader reader{Bytes(frame)};
-    MessageLoop<JsonRenderer<JsonSink>>(renderer).readBytes(reader);
+    MessageLoop<JsonRenderer<JsonSink>>(renderer).ReadBytes(reader);
   }
   buffer.Flush();
   EXPECT_EQ(device.Text(), RenderJson(cut) + RenderJson(whole));

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/program.h"
+#include "testing/console_program.h"
 #include "testing/frame_pieces.h"
 
 namespace wirepeek::testing {
@@ -419,7 +419,7 @@ void ExpectNestedOutput(const ByteVector& frame, NestedOutput expected, std::int
   ASSERT_LE(argument.size(), kLongestArgument);
   CheckingConsole console(expected);
   const std::string_view args[] = {argument};
-  Program::Main(args, console);
+  ConsoleProgram::Main(args, console);
   EXPECT_EQ(console.Failure(), "");
   EXPECT_TRUE(console.Complete()) << "output stopped after " << console.Checked() << " characters";
   EXPECT_EQ(console.Checked(), characters);

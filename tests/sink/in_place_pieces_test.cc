@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/program.h"
 #include "msgpack/message_pack_reader.h"
 #include "render/text_renderer.h"
 #include "sink/output_buffer.h"
@@ -13,6 +12,7 @@
 #include "sink/plain_sink.h"
 #include "sink/short_text.h"
 #include "sink/terminal_sink.h"
+#include "testing/console_program.h"
 #include "testing/recording_console.h"
 #include "testing/string_device.h"
 #include "testing/terminal_text.h"
@@ -54,7 +54,7 @@ std::string ThroughSink(const ByteVector& frame) {
   Sink sink(buffer);
   MessagePackReader reader{Bytes(frame)};
   TextRenderer<Sink> renderer(sink);
-  MessageLoop<TextRenderer<Sink>>(renderer).readBytes(reader);
+  MessageLoop<TextRenderer<Sink>>(renderer).ReadBytes(reader);
   sink.Finish();
   buffer.Flush();
   return device.Text();
@@ -101,12 +101,12 @@ TEST(InPlacePieces, PrintWhatTheConsolePathPrints) {
 
     RecordingConsole console;
     MessagePackReader reader{Bytes(frame)};
-    Program::readBytes(reader, console);
+    ConsoleProgram::ReadBytes(reader, console);
     EXPECT_TRUE(ThroughSink<PlainSink>(frame) == Encoded(console.Text(), Utf8));
 
     UnbufferedTerminal terminal;
     MessagePackReader again{Bytes(frame)};
-    Program::readBytes(again, terminal);
+    ConsoleProgram::ReadBytes(again, terminal);
     const TerminalText shown = ParseTerminalOutput(ThroughSink<TerminalSink>(frame));
     EXPECT_TRUE(shown.pieces == Normalized(terminal.Recorded().Pieces()));
   }

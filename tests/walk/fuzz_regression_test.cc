@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "cli/program.h"
 #include "msgpack/message_pack_reader.h"
+#include "testing/console_program.h"
 #include "testing/packet.h"
 
 namespace wirepeek::testing {
@@ -14,7 +14,7 @@ namespace {
 RecordingConsole RunMessageLoop(const ByteVector& frame) {
   RecordingConsole console;
   MessagePackReader reader{Bytes(frame)};
-  Program::readBytes(reader, console);
+  ConsoleProgram::ReadBytes(reader, console);
   return console;
 }
 

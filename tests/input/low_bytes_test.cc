@@ -1,4 +1,4 @@
-#include "input/argument_text.h"
+#include "input/low_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +21,29 @@ std::string Hex(const ByteVector& bytes) {
   return hex;
 }
 
-std::string Hex16(const std::u16string& text) {
-  std::string hex;
-  for (const char16_t unit : text) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X ", static_cast<unsigned>(unit));
-    hex += digits;
-  }
-  return hex;
-}
-
+// Each row gives the UTF-16 code units that the text is; the bytes are
+// their low bytes.
 struct Row {
   std::string utf8;
   std::u16string utf16;
 };
 
-void ExpectUtf16(const std::vector<Row>& rows) {
+void ExpectLowBytes(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(Hex(ByteVector(row.utf8.begin(), row.utf8.end())));
-    EXPECT_EQ(Hex16(Utf16FromUtf8(row.utf8)), Hex16(row.utf16));
+    ByteVector expected;
+    for (const char16_t unit : row.utf16) expected.push_back(static_cast<std::uint8_t>(unit));
+    // One byte past the room the contract gives, to see it left alone.
+    ByteVector bytes(row.utf8.size() + 1, 0xaa);
+    const std::size_t written = LowBytesFromUtf8(row.utf8, bytes.data());
+    EXPECT_EQ(bytes.back(), 0xaa);
+    bytes.resize(written);
+    EXPECT_EQ(Hex(bytes), Hex(expected));
   }
 }
 
-TEST(ArgumentText, WellFormedUtf8) {
-  ExpectUtf16({
+TEST(LowBytes, WellFormedUtf8) {
+  ExpectLowBytes({
       {"", u""},
       {"QUJD \t", u"QUJD \t"},
       {"\x7f", u"\x7f"},
@@ -67,8 +66,8 @@ TEST(ArgumentText, WellFormedUtf8) {
 
 // One U+FFFD for each maximal ill-formed part; the byte that ends such a
 // part begins what follows.
-TEST(ArgumentText, IllFormedUtf8BecomesReplacementCharacters) {
-  ExpectUtf16({
+TEST(LowBytes, IllFormedUtf8BecomesReplacementCharacters) {
+  ExpectLowBytes({
       // Overlong forms of SPACE and "A".
       {"\xc0\xa0", u"\ufffd\ufffd"},
       {"\xc1\x81", u"\ufffd\ufffd"},
@@ -107,7 +106,7 @@ TEST(ArgumentText, IllFormedUtf8BecomesReplacementCharacters) {
 }
 
 // Only the low 8 bits of each 16-bit character reach the Base64 decoder.
-TEST(ArgumentText, ProgramTakesTheLowByteOfEachCharacter) {
+TEST(LowBytes, ProgramTakesTheLowByteOfEachCharacter) {
   const std::string expected = RunWithArgument("lAUAAMM=").Text();
   ASSERT_EQ(expected, "Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n");
   // U+0141 counts as "A", U+2009 as TAB, and U+20441, two characters
@@ -120,7 +119,7 @@ TEST(ArgumentText, ProgramTakesTheLowByteOfEachCharacter) {
   EXPECT_EQ(RunWithArgument("lAU\xf0\xa0\x91\x81MM=").Text(), expected);
 }
 
-TEST(ArgumentText, NoIllFormedSequenceStandsForTheCharacterItSpells) {
+TEST(LowBytes, NoIllFormedSequenceStandsForTheCharacterItSpells) {
   const std::string invalid = "Error: Base64 decode returned InvalidData\r\n";
   const char* const kArguments[] = {
       "QUJ\xc4\x80",  // U+0100 gives byte 0

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "cli/explain_session.h"
+#include "cli/help_text.h"
+#include "cli/options.h"
+#include "cli/session.h"
+#include "os/standard_error.h"
+#include "render/json_renderer.h"
+#include "render/text_renderer.h"
+#include "sink/json_sink.h"
+
+namespace wirepeek {
+
+// One invocation over `args`, the argument list without the program name:
+// the one place where a command line becomes a usage error, help, JSON or
+// text. `output.Print(body)` runs `body(out)` with the run's output, then
+// sends what is left and returns the status of writing it; `out` gives the
+// buffer for encoded output (`Buffer()`), writes help as it is
+// (`WriteInformation`), and runs a text session on the text sink it
+// chooses (`RunText`). Returns the exit status; a usage or input error goes
+// to standard error once the output is sent.
+template <typename Output>
+int RunProgram(std::span<const std::string_view> args, Output& output) {
+  const std::variant<Options, UsageError> parsed = ParseOptions(args);
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    WriteErrorLine(usage->message + "\nTry 'wirepeek --help' for more information.");
+    return 2;
+  }
+  const Options& options = std::get<Options>(parsed);
+  SessionEnd end;
+  const int written = output.Print([&](auto& out) {
+    if (options.help || options.version) {
+      out.WriteInformation(options.help ? HelpText() : VersionText());
+    } else if (options.json) {
+      // JSON Lines: LF line ends and no colour, whatever the options say of them.
+      JsonSink sink(out.Buffer());
+      if (options.explain) {
+        end = RunExplain(options, sink);
+        return;
+      }
+      JsonRenderer<JsonSink> renderer(sink);
+      end = Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
+    } else {
+      end = out.RunText(options, [&options](auto& sink) {
+        using Sink = std::remove_reference_t<decltype(sink)>;
+        // The dump has a session for each of the program's own sinks.
+        if constexpr (requires { RunExplain(options, sink); }) {
+          if (options.explain) return RunExplain(options, sink);
+        }
+        TextRenderer<Sink> renderer(sink, options.utf8);
+        return Session<TextRenderer<Sink>, Sink>(options, renderer, sink).Run();
+      });
+    }
+  });
+  if (!end.error.empty()) WriteErrorLine(end.error);
+  return written != 0 ? written : end.status;
+}
+
+}  // namespace wirepeek
