@@ -20,6 +20,7 @@
 #include "sink/short_text.h"
 #include "text/decimal_length.h"
 #include "text/digit_pairs.h"
+#include "text/integer_text.h"
 #include "walk/data_type.h"
 
 namespace wirepeek {
@@ -141,6 +142,22 @@ class DumpText {
     return table;
   }();
 
+  // Whether `S` writes in place, where a piece may be composed at its cursor.
+  template <typename S>
+  static constexpr bool Composes = requires(S& s) {
+    s.WriteComposed([](char* at) { return at; });
+  };
+
+  // A number: composed in place inline, or through the sink's form.
+  template <typename S>
+  static void writeInteger(S& s, std::int64_t value) {
+    if constexpr (Composes<S>) {
+      s.WriteComposed([&](char* at) { return IntegerText::Write(at, value); });
+    } else {
+      s.WriteInt64(value);
+    }
+  }
+
   // Whether the sink writes the shown part of these packet bytes as they
   // are, so that a line written in place may hold them.
   static bool writesAsIs(Bytes bytes) {
@@ -155,10 +172,14 @@ class DumpText {
   // A token's first line, on the sink or in place.
   template <typename S>
   void writeLine(S& s, const DumpedToken& token) {
-    std::array<char, kPrefixRoom> prefix;
-    const std::size_t length = composePrefix(prefix, token);
     s.SetForegroundColor(ConsoleColor::DarkGray);
-    s.Write(std::string_view(prefix.data(), length));
+    if constexpr (Composes<S>) {
+      s.WriteComposed([&](char* at) { return composePrefix(at, token); });
+    } else {
+      std::array<char, kPrefixRoom> prefix;
+      const char* end = composePrefix(prefix.data(), token);
+      s.Write(std::string_view(prefix.data(), static_cast<std::size_t>(end - prefix.data())));
+    }
     s.SetForegroundColor(ConsoleColor::Cyan);
     s.Write(std::string_view(kFormats[token.Code()].data(), kFormatWidth));
     s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
@@ -182,9 +203,8 @@ class DumpText {
   }
   // The offset, the length, the first row of bytes and the indentation, in
   // their columns; returns the length.
-  std::size_t composePrefix(std::array<char, kPrefixRoom>& line, const DumpedToken& token) const {
-    std::memcpy(line.data(), kBlank.data(), kPrefixRoom);
-    char* p = line.data();
+  char* composePrefix(char* p, const DumpedToken& token) const {
+    std::memcpy(p, kBlank.data(), kPrefixRoom);
     const auto width = static_cast<std::size_t>(width_);
     PutDigits(p + width, static_cast<std::uint32_t>(token.offset));
     p[width + 1] = '+';
@@ -199,8 +219,7 @@ class DumpText {
     // Four bytes a store, the fourth a space that the next one overwrites.
     for (std::size_t k = 0; k < row.size(); ++k) std::memcpy(hex + 3 * k, kHex4[row[k]].data(), 4);
     char* indent = hex + kHexWidth + 2;
-    if (token.depth <= kIndentLevels)
-      return static_cast<std::size_t>(indent - p) + 2 * static_cast<std::size_t>(token.depth);
+    if (token.depth <= kIndentLevels) return indent + 2 * token.depth;
     // As wide as the deepest indentation, the depth at its end.
     char* end = indent + 2 * kIndentLevels - 1;
     *--end = ')';
@@ -208,7 +227,7 @@ class DumpText {
     end -= DecimalLength(static_cast<std::uint32_t>(token.depth));
     constexpr std::string_view kDepth = "(depth ";
     kDepth.copy(end - kDepth.size(), kDepth.size());
-    return static_cast<std::size_t>(indent - p) + 2 * kIndentLevels;
+    return indent + 2 * kIndentLevels;
   }
 
   void writePlace(std::int32_t offset, std::int32_t extent) {
@@ -277,7 +296,7 @@ class DumpText {
       length += static_cast<std::int32_t>(text.size());
     };
     const auto writeNumber = [&](std::int64_t value) {
-      s.WriteInt64(value);
+      writeInteger(s, value);
       length += static_cast<std::int32_t>(DecimalLength(static_cast<std::uint64_t>(value)));
     };
     switch (token.role.kind) {
@@ -350,15 +369,15 @@ class DumpText {
           s.Write("not measured");
         } else {
           s.Write("bytes ");
-          s.WriteInt64(token.offset);
+          writeInteger(s, token.offset);
           s.Write(" to ");
-          s.WriteInt64(token.offset + token.extent - 1);
+          writeInteger(s, token.offset + token.extent - 1);
         }
         return;
       case Kind::TopicId:
         if (token.value == Value::Signed) {
           s.SetForegroundColor(ConsoleColor::White);
-          s.WriteInt64(token.integer);
+          writeInteger(s, token.integer);
           return;
         }
         break;
@@ -372,7 +391,7 @@ class DumpText {
         const std::uint64_t code =
             token.value == Value::Signed ? static_cast<std::uint64_t>(token.integer) : token.unsignedInteger;
         s.SetForegroundColor(ConsoleColor::DarkCyan);
-        s.WriteInt64(static_cast<std::int64_t>(code));
+        writeInteger(s, static_cast<std::int64_t>(code));
         s.SetForegroundColor(ConsoleColor::DarkGray);
         const std::string_view name =
             code <= 0xff ? DataTypes::NameOf(static_cast<std::uint8_t>(code)) : std::string_view();
@@ -395,10 +414,14 @@ class DumpText {
     switch (token.value) {
       case Value::Signed:
         s.SetForegroundColor(ConsoleColor::DarkCyan);
-        s.WriteInt64(token.integer);
+        writeInteger(s, token.integer);
         return;
       case Value::Unsigned: {
         s.SetForegroundColor(ConsoleColor::DarkCyan);
+        if (token.unsignedInteger <= static_cast<std::uint64_t>(INT64_MAX)) {
+          writeInteger(s, static_cast<std::int64_t>(token.unsignedInteger));
+          return;
+        }
         std::array<char, 24> digits;
         const auto end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
         s.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
@@ -448,7 +471,7 @@ class DumpText {
   }
   template <typename S>
   static void writeCount(S& s, std::uint64_t count, std::string_view one, std::string_view many) {
-    s.WriteInt64(static_cast<std::int64_t>(count));
+    writeInteger(s, static_cast<std::int64_t>(count));
     s.Write(count == 1 ? one : many);
   }
 
