@@ -8,7 +8,22 @@ namespace wirepeek {
 
 namespace {
 
-enum class Id { Help, Version, Input, Lines, Hex, Raw, Color, Always, Never, ExitStatus, Utf8, Lf, Json, Explain };
+enum class Id {
+  Help,
+  Version,
+  Input,
+  Lines,
+  Hex,
+  Raw,
+  Color,
+  Always,
+  Never,
+  ExitStatus,
+  Utf8,
+  Lf,
+  Json,
+  Explain
+};
 
 struct OptionName {
   Id id;

@@ -172,7 +172,7 @@ class DumpJson {
         return;
       case Value::Unsigned: {
         std::array<char, 24> digits;
-        const auto end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
+        const char* end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
         out_.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
         return;
       }

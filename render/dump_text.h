@@ -106,6 +106,7 @@ class DumpText {
   static constexpr std::int32_t kRoleWidth = 16;
   // Two spaces a level up to this depth; deeper lines show the depth.
   static constexpr std::int32_t kIndentLevels = 16;
+  static constexpr std::ptrdiff_t kIndentWidth = std::ptrdiff_t{2} * kIndentLevels;
   static constexpr std::size_t kStringShown = 40;
   // Room for the offset, the length, a row of bytes and the deepest
   // indentation; for a whole line of the most its pieces can take.
@@ -192,17 +193,17 @@ class DumpText {
   static void PutDigits(char* end, std::uint32_t value) {
     while (value >= 100) {
       end -= 2;
-      std::memcpy(end, &TextForms::kDigitPairs[2 * (value % 100)], 2);
+      std::memcpy(end, &TextForms::kDigitPairs[std::size_t{2} * (value % 100)], 2);
       value /= 100;
     }
     if (value >= 10) {
-      std::memcpy(end - 2, &TextForms::kDigitPairs[2 * value], 2);
+      std::memcpy(end - 2, &TextForms::kDigitPairs[std::size_t{2} * value], 2);
     } else {
       end[-1] = static_cast<char>('0' + value);
     }
   }
   // The offset, the length, the first row of bytes and the indentation, in
-  // their columns; returns the length.
+  // their columns; returns their end.
   char* composePrefix(char* p, const DumpedToken& token) const {
     std::memcpy(p, kBlank.data(), kPrefixRoom);
     const auto width = static_cast<std::size_t>(width_);
@@ -219,15 +220,15 @@ class DumpText {
     // Four bytes a store, the fourth a space that the next one overwrites.
     for (std::size_t k = 0; k < row.size(); ++k) std::memcpy(hex + 3 * k, kHex4[row[k]].data(), 4);
     char* indent = hex + kHexWidth + 2;
-    if (token.depth <= kIndentLevels) return indent + 2 * token.depth;
+    if (token.depth <= kIndentLevels) return indent + std::ptrdiff_t{2} * token.depth;
     // As wide as the deepest indentation, the depth at its end.
-    char* end = indent + 2 * kIndentLevels - 1;
+    char* end = indent + kIndentWidth - 1;
     *--end = ')';
     PutDigits(end, static_cast<std::uint32_t>(token.depth));
     end -= DecimalLength(static_cast<std::uint32_t>(token.depth));
     constexpr std::string_view kDepth = "(depth ";
     kDepth.copy(end - kDepth.size(), kDepth.size());
-    return indent + 2 * kIndentLevels;
+    return indent + kIndentWidth;
   }
 
   void writePlace(std::int32_t offset, std::int32_t extent) {
@@ -423,7 +424,7 @@ class DumpText {
           return;
         }
         std::array<char, 24> digits;
-        const auto end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
+        const char* end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
         s.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
         return;
       }
