@@ -183,7 +183,7 @@ class DumpText {
     }
     s.SetForegroundColor(ConsoleColor::Cyan);
     s.Write(std::string_view(kFormats[token.Code()].data(), kFormatWidth));
-    s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
+    writeRoleColumn(s, token);
     writeValue(s, token);
     s.WriteLine();
     s.SetForegroundColor(ConsoleColor::White);
@@ -286,58 +286,87 @@ class DumpText {
     endLine();
   }
 
+  // The role, padded to its column, and the gap after: a role of a
+  // message's head or of a plain value is one copy of its padded text.
+  template <typename S>
+  void writeRoleColumn(S& s, const DumpedToken& token) {
+    const auto kind = static_cast<std::size_t>(token.role.kind);
+    if (token.payloadOffset < 0 && !kFixedRoles[kind].empty()) {
+      s.SetForegroundColor(ConsoleColor::White);
+      s.Write(std::string_view(kPaddedRoles[kind].data(), kRoleWidth + 2));
+      return;
+    }
+    s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
+  }
+  // The roles that are the same text for every token of their kind.
+  static constexpr std::array<std::string_view, 9> kFixedRoles = {
+      "", "topic id", "timestamp", "data type code", "value", "raw payload", "", "key", "",
+  };
+  static constexpr std::array<std::array<char, kRoleWidth + 2>, 9> kPaddedRoles = [] {
+    std::array<std::array<char, kRoleWidth + 2>, 9> padded{};
+    for (std::size_t kind = 0; kind < padded.size(); ++kind) {
+      padded[kind].fill(' ');
+      kFixedRoles[kind].copy(padded[kind].data(), kRoleWidth);
+    }
+    return padded;
+  }();
+
+  // Text and numbers of a role, adding to its length.
+  template <typename S>
+  [[gnu::always_inline]] static void writeCounted(S& s, std::string_view text, std::int32_t& length) {
+    s.Write(text);
+    length += static_cast<std::int32_t>(text.size());
+  }
+  template <typename S>
+  [[gnu::always_inline]] static void writeCounted(S& s, std::int32_t value, std::int32_t& length) {
+    writeInteger(s, value);
+    length += static_cast<std::int32_t>(DecimalLength(static_cast<std::uint32_t>(value)));
+  }
+
   // The role's text; returns its length in characters.
   template <typename S>
   std::int32_t writeRole(S& s, const DumpedToken& token) {
     using Kind = TokenRole::Kind;
     s.SetForegroundColor(ConsoleColor::White);
     std::int32_t length = 0;
-    const auto write = [&](std::string_view text) {
-      s.Write(text);
-      length += static_cast<std::int32_t>(text.size());
-    };
-    const auto writeNumber = [&](std::int64_t value) {
-      writeInteger(s, value);
-      length += static_cast<std::int32_t>(DecimalLength(static_cast<std::uint64_t>(value)));
-    };
     switch (token.role.kind) {
       case Kind::Message:
-        write("message ");
-        writeNumber(token.message);
+        writeCounted(s, "message ", length);
+        writeCounted(s, token.message, length);
         break;
       case Kind::TopicId:
-        write("topic id");
+        writeCounted(s, "topic id", length);
         break;
       case Kind::Timestamp:
-        write("timestamp");
+        writeCounted(s, "timestamp", length);
         break;
       case Kind::DataTypeCode:
-        write("data type code");
+        writeCounted(s, "data type code", length);
         break;
       case Kind::Value:
-        write("value");
+        writeCounted(s, "value", length);
         break;
       case Kind::RawPayload:
-        write("raw payload");
+        writeCounted(s, "raw payload", length);
         break;
       case Kind::Element:
-        write("element [");
-        writeNumber(token.role.index);
-        write("]");
+        writeCounted(s, "element [", length);
+        writeCounted(s, token.role.index, length);
+        writeCounted(s, "]", length);
         break;
       case Kind::Key:
-        write("key");
+        writeCounted(s, "key", length);
         break;
       case Kind::KeyedValue:
-        write("value of \"");
+        writeCounted(s, "value of \"", length);
         length += writeShort(s, token.key);
-        write("\"");
+        writeCounted(s, "\"", length);
         break;
     }
     if (token.payloadOffset >= 0) {
-      write(" (payload +");
-      writeNumber(token.payloadOffset);
-      write(")");
+      writeCounted(s, " (payload +", length);
+      writeCounted(s, token.payloadOffset, length);
+      writeCounted(s, ")", length);
     }
     return length;
   }

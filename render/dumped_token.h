@@ -86,10 +86,19 @@ inline void Decode(DumpedToken& token) {
   using Value = DumpedToken::Value;
   const Bytes bytes = token.bytes;
   const std::uint8_t code = bytes[0];
+  // The big-endian payload of 1, 2, 4 or 8 bytes after the code.
   const auto load = [&](std::size_t width) -> std::uint64_t {
-    std::uint64_t bits = 0;
-    for (std::size_t k = 0; k < width; ++k) bits = bits << 8 | bytes[1 + k];
-    return bits;
+    const std::uint8_t* payload = bytes.data() + 1;
+    switch (width) {
+      case 1:
+        return payload[0];
+      case 2:
+        return MessagePackPrimitives::LoadBigEndian<std::uint16_t>(payload);
+      case 4:
+        return MessagePackPrimitives::LoadBigEndian<std::uint32_t>(payload);
+      default:
+        return MessagePackPrimitives::LoadBigEndian<std::uint64_t>(payload);
+    }
   };
   // The width of the length after a str, bin, array or map code.
   const auto lengthWidth = [&](std::uint8_t first8) -> std::size_t {
