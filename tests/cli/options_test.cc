@@ -34,6 +34,7 @@ struct Set {
   Set& Utf8() { return o.utf8 = true, *this; }
   Set& Lf() { return o.lf = true, *this; }
   Set& Json() { return o.json = true, *this; }
+  Set& Explain() { return o.explain = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
 };
 
@@ -47,7 +48,7 @@ std::string Describe(const Parsed& parsed) {
   text << "help=" << o.help << " version=" << o.version << " source=" << static_cast<int>(o.source.kind)
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
-       << " lf=" << o.lf << " json=" << o.json;
+       << " lf=" << o.lf << " json=" << o.json << " explain=" << o.explain;
   return text.str();
 }
 
@@ -109,6 +110,7 @@ TEST(Options, EveryOptionInEverySpelling) {
       {{"--utf8", "P"}, Set(Argument("P")).Utf8()},
       {{"--lf", "P"}, Set(Argument("P")).Lf()},
       {{"--json", "P"}, Set(Argument("P")).Json()},
+      {{"--explain", "P"}, Set(Argument("P")).Explain()},
   });
 }
 
