@@ -135,14 +135,6 @@ class DumpText {
     return table;
   }();
 
-  // "xx " for every byte.
-  static constexpr std::array<std::array<char, 3>, 256> kHex = [] {
-    std::array<std::array<char, 3>, 256> table{};
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    for (std::size_t b = 0; b < table.size(); ++b) table[b] = {kDigits[b >> 4], kDigits[b & 15], ' '};
-    return table;
-  }();
-
   // Whether `S` writes in place, where a piece may be composed at its cursor.
   template <typename S>
   static constexpr bool Composes = requires(S& s) {
@@ -279,7 +271,7 @@ class DumpText {
     std::array<char, kRowBytes * 3> text;
     std::size_t length = 0;
     for (const std::uint8_t byte : row) {
-      std::copy(kHex[byte].begin(), kHex[byte].end(), text.begin() + static_cast<std::ptrdiff_t>(length));
+      std::memcpy(text.data() + length, kHex4[byte].data(), 3);
       length += 3;
     }
     out_.Write(std::string_view(text.data(), length - 1));
@@ -515,7 +507,7 @@ class DumpText {
     writeNumber(first, width_, true);
     out_.WriteSpaces(width_ + 4);
     for (std::int32_t at = first; at < last; ++at) {
-      const auto& hex = kHex[frame_[static_cast<std::size_t>(at)]];
+      const auto& hex = kHex4[frame_[static_cast<std::size_t>(at)]];
       out_.Write(std::string_view(hex.data(), at + 1 < last ? 3 : 2));
     }
     out_.WriteLine();
