@@ -22,6 +22,7 @@ enum class Id {
   Utf8,
   Lf,
   Json,
+  Encode,
   Explain
 };
 
@@ -47,6 +48,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Utf8, '\0', "utf8", false},
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
+    OptionName{Id::Encode, '\0', "encode", false},
     OptionName{Id::Explain, '\0', "explain", false},
 };
 
@@ -190,6 +192,9 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Encode:
+        options_.encode = true;
+        break;
       case Id::Explain:
         options_.explain = true;
         break;
@@ -202,8 +207,16 @@ class Parser {
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
       return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
+    if (options_.encode && options_.json)
+      return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
+    if (options_.encode && options_.explain)
+      return Error({"options ", "--encode", " and ", "--explain", " cannot be combined"});
     using Kind = PacketSource::Kind;
     if (input_ && operand) return Error({"extra operand ", *operand});
+    // JSON Lines come from a stream too.
+    if (operand && *operand != "-" && options_.encode)
+      return Error(
+          {"option ", "--encode", " reads standard input or ", "-i FILE", ", not the argument ", *operand});
     // A log or a frame's bytes come from a stream, never from the argument.
     if (operand && *operand != "-" && (options_.lines || options_.raw)) {
       return Error({"option ", options_.lines ? "--lines" : "--raw", " reads standard input or ", "-i FILE",
@@ -212,7 +225,7 @@ class Parser {
     const std::optional<std::string_view> name = input_ ? input_ : operand;
     if (name && *name != "-") {
       options_.source = {input_ ? Kind::File : Kind::Argument, *name};
-    } else if (name || options_.lines || options_.raw) {
+    } else if (name || options_.lines || options_.raw || options_.encode) {
       options_.source = {Kind::StandardInput, {}};
     }
     return options_;

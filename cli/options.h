@@ -36,6 +36,7 @@ struct Options {
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
+  bool encode = false;      // --encode: JSON Lines back to packets
   bool explain = false;     // --explain: one line per token, annotated
 
   friend bool operator==(const Options&, const Options&) = default;

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "cli/encode_session.h"
 #include "cli/explain_session.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
@@ -36,6 +37,8 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
   const int written = output.Print([&](auto& out) {
     if (options.help || options.version) {
       out.WriteInformation(options.help ? HelpText() : VersionText());
+    } else if (options.encode) {
+      end = RunEncodeSession(options, out.Buffer());
     } else if (options.json) {
       // JSON Lines: LF line ends and no colour, whatever the options say of them.
       JsonSink sink(out.Buffer());

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Writes the seed corpora: small frames for the decoder, their Base64 text
 # (and a few broken texts) for the front end, the decoder's frames and a few
-# more for JSON, and value records for the text forms. Run it again after changing a seed; the files are committed.
+# more for JSON, value records for the text forms, and JSON Lines for the
+# encoder. Run it again after changing a seed; the files are committed.
 set -euo pipefail
 cd "$(dirname "$0")"
 ../tools/install-deps.sh xxd
 
 rm -rf corpus
-mkdir -p corpus/command_line corpus/decoder corpus/explain corpus/front_end corpus/json corpus/text_forms
+mkdir -p corpus/command_line corpus/decoder corpus/explain corpus/front_end corpus/json corpus/text_forms corpus/encode
 
 # frame NAME HEX: one decoder seed and its Base64 form for the front end.
 frame() {
@@ -118,3 +119,21 @@ record small_plain '2d431cebe2361a3f17b7d138393000000000000000b8d3ac60390000'
 record small_scientific 'f168e388b5f8e43eacc527370068c4610800000000e805f081360000'
 record signed_zero_nan '00000000000000800000c07f8096980000000000ffe3c76e3f3c0000'
 record infinity_negative '000000000000f0ff000070c2ff3f96d536ffffffff6366f192380000'
+
+# JSON Lines for --encode, as --json writes them and as written by hand.
+cp ../tests/process/peers/hand_written.jsonl corpus/encode/hand_written
+cat >corpus/encode/two_updates <<'EOF'
+{"kind":"update","topic":5,"timestamp":"00:00:00","ticks":0,"code":0,"type":"boolean","value":true}
+{"kind":"update","topic":6,"timestamp":"00:00:01","ticks":10000000,"code":4,"type":"str","value":"hello"}
+EOF
+cat >corpus/encode/rtt_response <<'EOF'
+{"kind":"rtt response","topic":-1,"timestamp":"00:00:00.0000042","ticks":42,"code":2,"type":"int","value":1700000000123456,"date":"2023-11-14T22:13:20.123Z"}
+EOF
+cat >corpus/encode/raw_map <<'EOF'
+{"kind":"update","topic":7,"timestamp":"00:00:02","ticks":20000000,"code":5,"type":"raw","value":{"speed":1.5,"tags":["a","b"],"ok":null}}
+EOF
+cat >corpus/encode/lines_with_errors <<'EOF'
+{"line":1,"kind":"update","topic":5,"timestamp":"00:00:00","ticks":0,"code":0,"type":"boolean","value":true}
+{"line":2,"kind":"update","topic":5,"timestamp":"00:00:00","ticks":0,"code":19,"type":"float32 array","value":[0.1,-0.0,16777216.0]}
+{"line":4,"kind":"error","message":"Expected array of length 4, got 3","offset":1}
+EOF

@@ -177,10 +177,10 @@ class DumpJson {
         return;
       }
       case Value::Float32:
-        out_.Bounded(kRoom, [&](auto& s) { s.WriteSingle(token.float32); });
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteSingleToken(token.float32); });
         return;
       case Value::Float64:
-        out_.Bounded(kRoom, [&](auto& s) { s.WriteDouble(token.float64); });
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteDoubleToken(token.float64); });
         return;
       case Value::Nil:
       case Value::NotRead:

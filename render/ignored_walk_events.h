@@ -28,6 +28,7 @@ struct IgnoredWalkEvents {
   void Nil() {}
   void Boolean(bool /*value*/) {}
   void Float(float /*value*/) {}
+  void Float64(double /*value*/) {}
   void String(Bytes /*value*/) {}
   void Binary(Bytes /*value*/) {}
   void Unknown(std::uint8_t /*code*/) {}

@@ -162,10 +162,18 @@ class JsonRenderer {
       s.Write(value ? std::string_view("true") : std::string_view("false"));
     });
   }
+  // A float token at its own width, and always in a float's form, so that
+  // a reader can tell it from an integer and take it back exactly.
   void Float(float value) {
     out_.Bounded(kFormRoom, [&](auto& s) {
       beginValue(s);
-      s.WriteSingle(value);
+      s.WriteSingleToken(value);
+    });
+  }
+  void Float64(double value) {
+    out_.Bounded(kFormRoom, [&](auto& s) {
+      beginValue(s);
+      s.WriteDoubleToken(value);
     });
   }
   void String(Bytes value) {

@@ -155,6 +155,8 @@ class TextRenderer {
       s.SetForegroundColor(ConsoleColor::White);
     });
   }
+  // The text form prints every float token at 32-bit precision.
+  void Float64(double value) { Float(static_cast<float>(value)); }
   void String(Bytes value) {
     const std::string_view text = StringExtensions::AsCharacters(value);
     if (isShortAsIs(text)) {

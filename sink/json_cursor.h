@@ -40,6 +40,10 @@ class JsonCursor {
   // Negative zero is -0.0, since many readers take -0 for the integer 0.
   void WriteDouble(double value) { WriteFloat(TextForms::FormatDouble, value); }
   void WriteSingle(float value) { WriteFloat(TextForms::FormatSingle, value); }
+  // The same, but an integral value gets a fraction (1.0, not 1), so that
+  // it reads back as a float.
+  void WriteDoubleToken(double value) { WriteFloatToken(TextForms::FormatDouble, value); }
+  void WriteSingleToken(float value) { WriteFloatToken(TextForms::FormatSingle, value); }
   // The inside of a string: digits and punctuation only.
   void WriteDuration(std::int64_t ticks) { cursor_ = TextForms::FormatDuration(cursor_, ticks); }
   void WriteIsoUtcDateTime(TextForms::UtcInstant instant) {
@@ -59,6 +63,17 @@ class JsonCursor {
     *cursor_++ = '"';
     cursor_ = format(cursor_, value);
     *cursor_++ = '"';
+  }
+
+  template <typename FormatFunction, typename Float>
+  void WriteFloatToken(FormatFunction format, Float value) {
+    char* const begin = cursor_;
+    WriteFloat(format, value);
+    if (!std::isfinite(value)) return;
+    for (const char* c = begin; c != cursor_; ++c) {
+      if (*c == '.' || *c == 'E') return;
+    }
+    Write(".0");
   }
 
   char* cursor_;

@@ -31,16 +31,22 @@ if [ -z "$version" ]; then
 fi
 [ -n "$version" ] || { echo "install-deps: no clang package in the package lists" >&2; exit 1; }
 
-packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev clang "libclang-rt-$version-dev")
+packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev clang "libclang-rt-$version-dev" "$@")
+# --encode: its JSON parser, and the MessagePack peers its tests compare with.
+packages+=(rapidjson-dev python3-msgpack nodejs)
+# Debian's nodejs comes without npm; some other builds of it bring their own.
+command -v npm >/dev/null || packages+=(npm)
 # Decoders written elsewhere, that --explain's tokens are checked against.
-packages+=(python3-msgpack fq)
-packages+=("$@")
+packages+=(fq)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  update_lists
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
 
-echo "Installing: ${missing[*]}"
-update_lists
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+# The npm peer of the encoder's tests.
+"$(dirname "$0")/install-node-peers.sh"

@@ -67,9 +67,16 @@ class ValueWalk {
         return;
       }
       case MessagePackType::Float: {
-        const float value = reader.ReadSingle();
-        reportToken(reader, start);
-        out_.Float(value);
+        // Each width goes on as it is stored; the renderer decides its form.
+        if (reader.PeekCode() == 0xcb) {
+          const double value = reader.ReadDouble();
+          reportToken(reader, start);
+          out_.Float64(value);
+        } else {
+          const float value = reader.ReadSingle();
+          reportToken(reader, start);
+          out_.Float(value);
+        }
         return;
       }
       case MessagePackType::String: {

@@ -34,6 +34,7 @@ struct Set {
   Set& Utf8() { return o.utf8 = true, *this; }
   Set& Lf() { return o.lf = true, *this; }
   Set& Json() { return o.json = true, *this; }
+  Set& Encode() { return o.encode = true, *this; }
   Set& Explain() { return o.explain = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
 };
@@ -48,7 +49,7 @@ std::string Describe(const Parsed& parsed) {
   text << "help=" << o.help << " version=" << o.version << " source=" << static_cast<int>(o.source.kind)
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
-       << " lf=" << o.lf << " json=" << o.json << " explain=" << o.explain;
+       << " lf=" << o.lf << " json=" << o.json << " encode=" << o.encode << " explain=" << o.explain;
   return text.str();
 }
 
@@ -207,6 +208,23 @@ TEST(Options, Conflicts) {
       {{"-l", "log"}, Error("option '--lines' reads standard input or '-i FILE', not the argument 'log'")},
       {{"--raw", "f.bin"},
        Error("option '--raw' reads standard input or '-i FILE', not the argument 'f.bin'")},
+  });
+}
+
+// --encode reads JSON Lines from a stream, and writes packets in the
+// forms that -x and --raw name.
+TEST(Options, Encode) {
+  ExpectParses({
+      {{"--encode"}, Set(kStdin).Encode()},
+      {{"--encode", "-"}, Set(kStdin).Encode()},
+      {{"--encode", "-i", "log.json"}, Set(File("log.json")).Encode()},
+      {{"--encode", "-l", "-x"}, Set(kStdin).Encode().Lines().Hex()},
+      {{"--encode", "--raw"}, Set(kStdin).Encode().Raw()},
+      {{"--encode", "P"}, Error("option '--encode' reads standard input or '-i FILE', not the argument 'P'")},
+      {{"--encode", "--json"}, Error("options '--encode' and '--json' cannot be combined")},
+      {{"--explain", "--encode"}, Error("options '--encode' and '--explain' cannot be combined")},
+      {{"--encode", "--raw", "-l"}, Error("options '--raw' and '--lines' cannot be combined")},
+      {{"--encode=yes"}, Error("option '--encode' doesn't allow an argument")},
   });
 }
 

@@ -85,9 +85,8 @@ TEST(JsonRenderer, UpdatesOfEveryDataTypeCode) {
       {"raw", Concat({Update(5), {0xc4, 0x03, 0x92, 0x01, 0xc0}}),
        UpdateJson(5, "raw") + ",\"value\":[1,null]}\n"},
       {"bool array", Concat({Update(16), {0x92, 0xc3, 0xc2}}), kArrayUpdate + ",\"value\":[true,false]}\n"},
-      {"float64 array, narrowed to float32 as in text",
-       Concat({Update(17), {0x92}, Float64(1e300), Float64(0.1)}),
-       UpdateJson(17, "float64 array") + ",\"value\":[\"Infinity\",0.1]}\n"},
+      {"float64 array, at float64 width", Concat({Update(17), {0x92}, Float64(1e300), Float64(0.1)}),
+       UpdateJson(17, "float64 array") + ",\"value\":[1E+300,0.1]}\n"},
       {"int array", Concat({Update(18), {0x93, 0x00, 0xff}, BigEndian(0xcf, INT64_MAX, 8)}),
        UpdateJson(18, "int array") + ",\"value\":[0,-1,9223372036854775807]}\n"},
       {"float32 array", Concat({Update(19), {0x93}, Float32(-0.0F), Float32(NAN), Float32(-INFINITY)}),
@@ -98,6 +97,65 @@ TEST(JsonRenderer, UpdatesOfEveryDataTypeCode) {
        UpdateJson(17, "float64 array") + ",\"value\":7}\n"},
   };
   for (const JsonCase& test : cases) ExpectJson(test);
+}
+
+// Float tokens inside raw payloads and array values: each at the width it
+// is stored in, and always in a float's form.
+TEST(JsonRenderer, FloatTokensKeepTheirWidthAndAFloatsForm) {
+  struct FloatCase {
+    std::string name;
+    ByteVector token;
+    std::string expected;
+  };
+  const FloatCase cases[] = {
+      {"float64 beyond the float32 range", Float64(1e308), "1E+308"},
+      {"float64 below the float32 range", Float64(1e-50), "1E-50"},
+      {"float64 with twelve digits", Float64(0.123456789012), "0.123456789012"},
+      {"float64 of a float32's value", Float64(static_cast<double>(0.1F)), "0.10000000149011612"},
+      {"float32 in its own shortest digits", Float32(0.1F), "0.1"},
+      {"integral float64", Float64(1.0), "1.0"},
+      {"integral float32", Float32(-250.0F), "-250.0"},
+      {"integral float64 of 17 digits", Float64(1e16), "10000000000000000.0"},
+      {"integral float64 in exponent form", Float64(1e20), "1E+20"},
+      {"integral float32 in exponent form", Float32(1.7e15F), "1.7E+15"},
+      {"negative zero, float64", Float64(-0.0), "-0.0"},
+      {"zero, float32", Float32(0.0F), "0.0"},
+      {"NaN, float64", Float64(std::numeric_limits<double>::quiet_NaN()), "\"NaN\""},
+      {"infinity, float32", Float32(INFINITY), "\"Infinity\""},
+      {"negative infinity, float64", Float64(-std::numeric_limits<double>::infinity()), "\"-Infinity\""},
+  };
+  for (const FloatCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    ExpectJson({"array", Concat({Update(17), {0x91}, test.token}),
+                UpdateJson(17, "float64 array") + ",\"value\":[" + test.expected + "]}\n"});
+    ExpectJson({"raw payload",
+                Concat({Update(5), {0xc4, static_cast<std::uint8_t>(test.token.size())}, test.token}),
+                UpdateJson(5, "raw") + ",\"value\":" + test.expected + "}\n"});
+  }
+}
+
+// Any float token in an array reads back as a float of the same bits.
+TEST(JsonRenderer, FloatTokensReadBackAsFloatsOfTheSameBits) {
+  std::mt19937_64 random(9);
+  for (int i = 0; i < 5000; ++i) {
+    const std::uint64_t pattern = random() >> (i % 64);
+    const auto wide = std::bit_cast<double>(pattern);
+    const auto narrow = std::bit_cast<float>(static_cast<std::uint32_t>(pattern));
+    const std::string json = RenderJson(Concat({Update(17), {0x92}, Float64(wide), Float32(narrow)}));
+    simdjson::dom::parser parser;
+    simdjson::dom::element line;
+    ASSERT_EQ(parser.parse(simdjson::padded_string(json)).get(line), simdjson::SUCCESS) << json;
+    const simdjson::dom::array values = line["value"].get_array();
+    const simdjson::dom::element first = values.at(0);
+    const simdjson::dom::element second = values.at(1);
+    if (!std::isfinite(wide) || !std::isfinite(narrow)) continue;
+    ASSERT_EQ(first.type(), simdjson::dom::element_type::DOUBLE) << json;
+    ASSERT_EQ(second.type(), simdjson::dom::element_type::DOUBLE) << json;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(first.get_double().value()), pattern) << json;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(second.get_double().value())),
+              static_cast<std::uint32_t>(pattern))
+        << json;
+  }
 }
 
 TEST(JsonRenderer, RttMessagesCarryTheirValueAndDate) {

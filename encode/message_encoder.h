@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "encode/json_tokens.h"
+#include "encode/replaced_strings.h"
+#include "encode/value_encoder.h"
+
+namespace wirepeek {
+
+// One line of the JSON Lines that --json writes, read back: a message
+// object becomes its 4-element MessagePack message; error objects (also the
+// Base64 and hex status objects) hold none. `code` decides the data type
+// (`type` must agree), `ticks` the timestamp, and `topic` and `kind` must
+// agree; fields that only describe where a message came from are ignored.
+class MessageEncoder {
+ public:
+  // With `grouped` (-l), every object must name its input `line`.
+  explicit MessageEncoder(bool grouped) : grouped_(grouped) {}
+
+  struct Outcome {
+    bool message = false;               // one was appended
+    std::optional<std::int64_t> group;  // the object's "line", when grouped and readable
+    std::string error;                  // not empty for a bad line; nothing was appended
+  };
+  Outcome Encode(std::string_view line, std::string& frame);
+
+ private:
+  std::string EncodeObject(Outcome& outcome, std::string& frame);
+
+  bool grouped_;
+  JsonTokens json_;
+  ReplacedStrings strings_;
+  ValueEncoder values_{json_, strings_};
+};
+
+}  // namespace wirepeek

@@ -1,0 +1,77 @@
+#include "encode/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <type_traits>
+
+#include "sink/json_cursor.h"
+
+namespace wirepeek::NumberText {
+
+namespace {
+
+template <typename Value>
+std::optional<Value> ReadAt(std::string_view text) {
+  if (text == "NaN") return std::numeric_limits<Value>::quiet_NaN();
+  if (text == "Infinity") return std::numeric_limits<Value>::infinity();
+  if (text == "-Infinity") return -std::numeric_limits<Value>::infinity();
+  Value value;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// Whether --json writes exactly `text` for the token `value`.
+template <typename Value>
+bool IsTokenOf(std::string_view text, Value value) {
+  char written[TextForms::kMaxLength + 8];
+  JsonCursor cursor(written);
+  if constexpr (std::is_same_v<Value, float>) {
+    cursor.WriteSingleToken(value);
+  } else {
+    cursor.WriteDoubleToken(value);
+  }
+  return std::string_view(written, static_cast<std::size_t>(cursor.Cursor() - written)) == text;
+}
+
+}  // namespace
+
+std::optional<double> ReadDouble(std::string_view text) { return ReadAt<double>(text); }
+std::optional<float> ReadSingle(std::string_view text) { return ReadAt<float>(text); }
+
+bool IsInteger(std::string_view text) {
+  return std::ranges::none_of(text, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+}
+
+template <typename Value>
+std::optional<Value> ReadLongInteger(std::string_view text) {
+  Value value;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+template std::optional<std::int64_t> ReadLongInteger(std::string_view text);
+template std::optional<std::uint64_t> ReadLongInteger(std::string_view text);
+
+bool IsSpecial(std::string_view text) { return text == "NaN" || text == "Infinity" || text == "-Infinity"; }
+
+std::optional<Float> ReadFloat(std::string_view text, bool preferSingle) {
+  const std::optional<float> single = ReadSingle(text);
+  const std::optional<double> wide = ReadDouble(text);
+  if (!single && !wide) return std::nullopt;
+  const Float asSingle{true, single.value_or(0), 0};
+  const Float asDouble{false, 0, wide.value_or(0)};
+  if (IsSpecial(text)) return preferSingle ? asSingle : asDouble;
+  const bool singleToken = single && IsTokenOf(text, *single);
+  const bool doubleToken = wide && IsTokenOf(text, *wide);
+  if (preferSingle ? singleToken : doubleToken) return preferSingle ? asSingle : asDouble;
+  if (singleToken || doubleToken) return singleToken ? asSingle : asDouble;
+  if (preferSingle && single) return asSingle;
+  if (wide) return asDouble;
+  return std::nullopt;
+}
+
+}  // namespace wirepeek::NumberText

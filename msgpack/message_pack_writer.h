@@ -1,0 +1,88 @@
+#pragma once
+
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.h"
+
+namespace wirepeek {
+
+// MessagePack tokens in their shortest forms, appended to a byte string:
+// non-negative integers in the unsigned forms and negative ones in the
+// signed forms, each in the fewest bytes; strings as str, bytes as bin.
+class MessagePackWriter {
+ public:
+  // The longest string, binary or container count a header can hold.
+  static constexpr std::uint64_t kMaxLength = std::numeric_limits<std::uint32_t>::max();
+
+  explicit MessagePackWriter(std::string& out) : out_(out) {}
+
+  void Nil() { Byte(0xc0); }
+  void Boolean(bool value) { Byte(value ? 0xc3 : 0xc2); }
+  void Integer(std::int64_t value) {
+    if (value >= 0) return Unsigned(static_cast<std::uint64_t>(value));
+    const auto bits = static_cast<std::uint64_t>(value);
+    if (value >= -32) return Byte(static_cast<std::uint8_t>(bits));
+    if (value >= std::numeric_limits<std::int8_t>::min()) return Fixed(0xd0, bits, 1);
+    if (value >= std::numeric_limits<std::int16_t>::min()) return Fixed(0xd1, bits, 2);
+    if (value >= std::numeric_limits<std::int32_t>::min()) return Fixed(0xd2, bits, 4);
+    Fixed(0xd3, bits, 8);
+  }
+  void Unsigned(std::uint64_t value) {
+    if (value < 0x80) return Byte(static_cast<std::uint8_t>(value));
+    if (value <= 0xff) return Fixed(0xcc, value, 1);
+    if (value <= 0xffff) return Fixed(0xcd, value, 2);
+    if (value <= 0xffffffff) return Fixed(0xce, value, 4);
+    Fixed(0xcf, value, 8);
+  }
+  void Float32(float value) { Fixed(0xca, std::bit_cast<std::uint32_t>(value), 4); }
+  void Float64(double value) { Fixed(0xcb, std::bit_cast<std::uint64_t>(value), 8); }
+  // REQUIRES: bytes.size() <= kMaxLength, as for Binary and the headers.
+  void String(std::string_view bytes) {
+    const std::uint64_t length = bytes.size();
+    if (length < 32) {
+      Byte(static_cast<std::uint8_t>(0xa0 | length));
+    } else {
+      Length(0xd9, length);
+    }
+    out_.append(bytes);
+  }
+  void Binary(Bytes bytes) {
+    Length(0xc4, bytes.size());
+    out_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  void ArrayHeader(std::uint64_t count) { Header(0x90, 0xdc, count); }
+  void MapHeader(std::uint64_t count) { Header(0x80, 0xde, count); }
+  // A format code alone, such as one that no reader accepts.
+  void Byte(std::uint8_t code) { out_.push_back(static_cast<char>(code)); }
+
+ private:
+  // `code` followed by the low `width` bytes of `bits`, high byte first.
+  void Fixed(std::uint8_t code, std::uint64_t bits, int width) {
+    char bytes[9] = {static_cast<char>(code)};
+    for (int i = 0; i < width; ++i) bytes[1 + i] = static_cast<char>(bits >> (8 * (width - 1 - i)));
+    out_.append(bytes, 1 + static_cast<std::size_t>(width));
+  }
+  // The 8-, 16- and 32-bit length forms that start at `code`.
+  void Length(std::uint8_t code, std::uint64_t length) {
+    assert(length <= kMaxLength);
+    if (length <= 0xff) return Fixed(code, length, 1);
+    if (length <= 0xffff) return Fixed(static_cast<std::uint8_t>(code + 1), length, 2);
+    Fixed(static_cast<std::uint8_t>(code + 2), length, 4);
+  }
+  // A fix form for up to 15, then the 16- and 32-bit forms from `code`.
+  void Header(std::uint8_t fix, std::uint8_t code, std::uint64_t count) {
+    assert(count <= kMaxLength);
+    if (count < 16) return Byte(static_cast<std::uint8_t>(fix | count));
+    if (count <= 0xffff) return Fixed(code, count, 2);
+    Fixed(static_cast<std::uint8_t>(code + 1), count, 4);
+  }
+
+  std::string& out_;
+};
+
+}  // namespace wirepeek
