@@ -16,8 +16,8 @@
 #include "sink/output_device.h"
 #include "sink/plain_sink.h"
 
-// Every allocation of the test program passes here; only those made while
-// `counting` is set are counted.
+// Every allocation of the test program but the aligned ones passes here;
+// only those made while `counting` is set are counted.
 namespace {
 bool counting = false;
 std::size_t allocations = 0;
@@ -33,10 +33,17 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+  if (counting) ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t& /*tag*/) noexcept { std::free(memory); }
 #pragma GCC diagnostic pop
 
 namespace wirepeek::testing {
