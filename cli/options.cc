@@ -1,8 +1,10 @@
 #include "cli/options.h"
 
 #include <array>
+#include <charconv>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace wirepeek {
 
@@ -22,6 +24,8 @@ enum class Id {
   Utf8,
   Lf,
   Json,
+  Pcap,
+  WsPort,
   Encode,
   Explain
 };
@@ -48,6 +52,8 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Utf8, '\0', "utf8", false},
     OptionName{Id::Lf, '\0', "lf", false},
     OptionName{Id::Json, '\0', "json", false},
+    OptionName{Id::Pcap, '\0', "pcap", true},
+    OptionName{Id::WsPort, '\0', "ws-port", true},
     OptionName{Id::Encode, '\0', "encode", false},
     OptionName{Id::Explain, '\0', "explain", false},
 };
@@ -192,6 +198,19 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Pcap:
+        options_.capture = true;
+        pcap_ = value;
+        break;
+      case Id::WsPort: {
+        unsigned port = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (error != std::errc() || end != value.data() + value.size() || port == 0 || port > 65535) {
+          return Error({"invalid argument ", value, " for ", spelled});
+        }
+        options_.webSocketPorts.push_back(static_cast<std::uint16_t>(port));
+        break;
+      }
       case Id::Encode:
         options_.encode = true;
         break;
@@ -212,6 +231,8 @@ class Parser {
     if (options_.encode && options_.explain)
       return Error({"options ", "--encode", " and ", "--explain", " cannot be combined"});
     using Kind = PacketSource::Kind;
+    if (options_.capture) return ResolveCapture(operand);
+    if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});
     if (input_ && operand) return Error({"extra operand ", *operand});
     // JSON Lines come from a stream too.
     if (operand && *operand != "-" && options_.encode)
@@ -231,9 +252,25 @@ class Parser {
     return options_;
   }
 
+  // --pcap reads its file and nothing else.
+  std::variant<Options, UsageError> ResolveCapture(std::optional<std::string_view> operand) {
+    for (const auto& [set, name] :
+         {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
+          std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"},
+          std::pair{options_.encode, "--encode"}}) {
+      if (set) return Error({"options ", "--pcap", " and ", name, " cannot be combined"});
+    }
+    if (operand) return Error({"extra operand ", *operand});
+    using Kind = PacketSource::Kind;
+    options_.source =
+        *pcap_ == "-" ? PacketSource{Kind::StandardInput, {}} : PacketSource{Kind::File, *pcap_};
+    return options_;
+  }
+
   std::span<const std::string_view> args_;
   Options options_;
   std::optional<std::string_view> input_;
+  std::optional<std::string_view> pcap_;
 };
 
 }  // namespace

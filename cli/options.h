@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace wirepeek {
 
@@ -36,8 +38,13 @@ struct Options {
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
-  bool encode = false;      // --encode: JSON Lines back to packets
-  bool explain = false;     // --explain: one line per token, annotated
+  // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
+  // binary messages are the packets; --ws-port=PORT, repeatable, names
+  // ports whose connections are WebSocket from their first byte.
+  bool capture = false;
+  std::vector<std::uint16_t> webSocketPorts;
+  bool encode = false;   // --encode: JSON Lines back to packets
+  bool explain = false;  // --explain: one line per token, annotated
 
   friend bool operator==(const Options&, const Options&) = default;
 };

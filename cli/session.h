@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "cli/capture_session.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
 #include "cli/run_packet.h"
@@ -47,6 +48,7 @@ class Session {
             : std::variant<InputFile, InputError>(InputFile::StandardInput());
     if (auto* error = std::get_if<InputError>(&opened)) return {2, std::move(error->message)};
     const InputFile& input = std::get<InputFile>(opened);
+    if (options_.capture) return RunCapture(input);
     if (options_.lines) return RunLines(input);
     std::variant<std::string, InputError> all = input.ReadAll();
     if (auto* error = std::get_if<InputError>(&all)) return {2, std::move(error->message)};
@@ -74,6 +76,13 @@ class Session {
       packets_.PrintText(*line);
     }
     if (lines.Error() != 0) return {2, input.ReadError(lines.Error()).message};
+    return Finished();
+  }
+
+  SessionEnd RunCapture(const InputFile& input) {
+    CaptureSession<Renderer, Sink> capture(renderer_, sink_, packets_);
+    std::variant<bool, InputError> end = capture.Run(input, options_.webSocketPorts);
+    if (auto* error = std::get_if<InputError>(&end)) return {2, std::move(error->message)};
     return Finished();
   }
 

@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 ../tools/install-deps.sh xxd
 
 rm -rf corpus
-mkdir -p corpus/command_line corpus/decoder corpus/explain corpus/front_end corpus/json corpus/text_forms corpus/encode
+mkdir -p corpus/command_line corpus/decoder corpus/explain corpus/front_end corpus/json corpus/text_forms corpus/capture corpus/encode
 
 # frame NAME HEX: one decoder seed and its Base64 form for the front end.
 frame() {
@@ -119,6 +119,13 @@ record small_plain '2d431cebe2361a3f17b7d138393000000000000000b8d3ac60390000'
 record small_scientific 'f168e388b5f8e43eacc527370068c4610800000000e805f081360000'
 record signed_zero_nan '00000000000000800000c07f8096980000000000ffe3c76e3f3c0000'
 record infinity_negative '000000000000f0ff000070c2ff3f96d536ffffffff6366f192380000'
+
+# Captures: the small fixtures of the capture route, each a case of its own.
+for fixture in big_endian lost_segment snap_length ipv6_loopback reordered_retransmitted split_and_joined \
+  tls_and_other cut_short websocket_ethernet; do
+  cp "../tests/fixtures/capture/$fixture.pcap" "corpus/capture/$fixture"
+done
+cp ../tests/fixtures/capture/two_interfaces.pcapng corpus/capture/two_interfaces
 
 # JSON Lines for --encode, as --json writes them and as written by hand.
 cp ../tests/process/peers/hand_written.jsonl corpus/encode/hand_written

@@ -95,4 +95,12 @@ std::variant<std::string, InputError> InputFile::ReadAll() const {
 
 InputError InputFile::ReadError(int error) const { return Failure(name_, error); }
 
+InputError InputFile::Unreadable(std::string_view problem) const {
+  std::string message = "wirepeek: ";
+  message += name_;
+  message += ": ";
+  message += problem;
+  return {message};
+}
+
 }  // namespace wirepeek

@@ -33,6 +33,8 @@ class InputFile {
   std::variant<std::string, InputError> ReadAll() const;
   // The message for a read that failed with `error` (an errno value).
   InputError ReadError(int error) const;
+  // The message for input that is not what it should be: "wirepeek: NAME: " and `problem`.
+  InputError Unreadable(std::string_view problem) const;
 
  private:
   InputFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/bytes.h"
 #include "base/line_number.h"
 #include "base/string_extensions.h"
+#include "render/capture_lines.h"
 #include "render/dumped_token.h"
 #include "render/token_extents.h"
 #include "sink/json_sink.h"
@@ -29,6 +31,7 @@ class DumpJson {
   void BeginLine(LineNumber lineNumber) { line_ = lineNumber; }
   // Packet text that is not a packet: its message, with no offset.
   void StatusLine(std::string_view line) {
+    openObject();
     out_.Bounded(kRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -37,8 +40,36 @@ class DumpJson {
     out_.Write("}\n");
   }
 
+  // With --pcap: each object of a packet carries the capture's members.
+  void BeginCapturePacket(const CaptureContext& context) { context_ = CaptureLines::JsonFields(context); }
+  void EndCapturePacket() { context_.clear(); }
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    out_.Write('{');
+    out_.Write(CaptureLines::JsonFields(context));
+    out_.Write(CaptureLines::JsonReport(report));
+    if (report.kind == CaptureReport::Kind::WebSocket && !report.byPort) {
+      out_.Write(",\"subprotocol\":");
+      writeStringOrNull(report.protocol);
+      out_.Write(",\"extensions\":");
+      writeStringOrNull(report.extensions);
+    }
+    out_.Write("}\n");
+  }
+  void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
+    out_.Write('{');
+    if (context != nullptr) out_.Write(CaptureLines::JsonFields(*context));
+    out_.Write("\"kind\":\"error\",\"message\":");
+    out_.WriteString(message);
+    out_.Bounded(kRoom, [&](auto& s) {
+      s.Write(",\"offset\":");
+      s.WriteInt64(static_cast<std::int64_t>(position));
+      s.Write("}\n");
+    });
+  }
+
   void Token(const DumpedToken& token) {
     using Value = DumpedToken::Value;
+    openObject();
     out_.Bounded(kRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"token\",\"offset\":");
@@ -71,6 +102,7 @@ class DumpJson {
   }
 
   void NotRead(std::int32_t offset, std::int32_t length, std::int32_t depth) {
+    openObject();
     out_.Bounded(kRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"not read\",\"offset\":");
@@ -84,6 +116,7 @@ class DumpJson {
   }
 
   void Error(std::string_view message, std::int32_t offset, std::int32_t innerOffset) {
+    openObject();
     out_.Bounded(kRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -104,8 +137,27 @@ class DumpJson {
   static constexpr std::size_t kRoom = JsonSink::kMaxPiece;
   static constexpr std::size_t kKeyShown = 40;
 
+  void writeStringOrNull(std::string_view text) {
+    if (text.empty()) {
+      out_.Write("null");
+      return;
+    }
+    out_.WriteString(text);
+  }
+
+  // An object of a capture's packet opens with the capture's members,
+  // outside the bounded head, as addresses make them long; any other with
+  // its line, with -l.
+  void openObject() {
+    if (context_.empty()) [[likely]]
+      return;
+    out_.Write('{');
+    out_.Write(context_);
+  }
   template <typename S>
   void beginObject(S& s) {
+    if (!context_.empty()) [[unlikely]]
+      return;
     s.Write('{');
     if (line_) {
       s.Write("\"line\":");
@@ -206,6 +258,7 @@ class DumpJson {
 
   Sink& out_;
   std::optional<LineNumber> line_;
+  std::string context_;  // the capture's members, each with its comma
 };
 
 }  // namespace wirepeek

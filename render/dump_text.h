@@ -13,6 +13,7 @@
 #include "base/line_number.h"
 #include "base/string_extensions.h"
 #include "msgpack/message_pack_code.h"
+#include "render/capture_lines.h"
 #include "render/dumped_token.h"
 #include "render/line_separator.h"
 #include "render/token_extents.h"
@@ -50,6 +51,24 @@ class DumpText {
     out_.Write(LineSeparator(lineNumber));
     out_.WriteLine();
     out_.ResetColor();
+  }
+
+  void BeginCapturePacket(const CaptureContext& context) { captureLine(CaptureLines::Separator(context)); }
+  void EndCapturePacket() {}
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    captureLine(CaptureLines::ReportLine(context, report));
+  }
+  // A capture's error line, at a position in a stream or the file: no
+  // frame's bytes to show around it.
+  void CaptureError(const CaptureContext* /*context*/, std::string_view message, std::uint64_t position) {
+    out_.SetForegroundColor(ConsoleColor::Red);
+    std::string line = "Error: ";
+    line += message;
+    line += " at ";
+    line += std::to_string(position);
+    out_.WriteData(line);
+    out_.WriteLine();
+    out_.SetForegroundColor(ConsoleColor::White);
   }
 
   void Token(const DumpedToken& token) {
@@ -521,6 +540,13 @@ class DumpText {
     out_.Write("^^");
     out_.Write(note);
     endLine();
+  }
+
+  void captureLine(std::string_view line) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.WriteData(line);
+    out_.WriteLine();
+    out_.ResetColor();
   }
 
   void endLine() {

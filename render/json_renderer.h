@@ -14,8 +14,10 @@
 #include "base/bytes.h"
 #include "base/line_number.h"
 #include "base/string_extensions.h"
+#include "input/capture/capture_events.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
+#include "render/capture_lines.h"
 #include "text/text_forms.h"
 #include "walk/container_stack.h"
 #include "walk/data_type.h"
@@ -43,6 +45,7 @@ class JsonRenderer {
   // Packet text that is not a packet: an error object with no offset.
   void StatusLine(DecodeFailure failure) {
     ++errorLines_;
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -52,11 +55,39 @@ class JsonRenderer {
     writeString(message);
     endObject();
   }
+  // With --pcap: the objects of each packet carry the capture's members.
+  void BeginCapturePacket(const CaptureContext& context) { context_ = CaptureLines::JsonFields(context); }
+  void EndCapturePacket() { context_.clear(); }
+  // A connection or message of the capture that is not decoded.
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    out_.Write('{');
+    out_.Write(CaptureLines::JsonFields(context));
+    out_.Write(CaptureLines::JsonReport(report));
+    if (report.kind == CaptureReport::Kind::WebSocket && !report.byPort) {
+      out_.Write(",\"subprotocol\":");
+      writeStringOrNull(report.protocol);
+      out_.Write(",\"extensions\":");
+      writeStringOrNull(report.extensions);
+    }
+    out_.Write("}\n");
+  }
+  // A capture's error object, in a stream (with its `context`) or the file.
+  void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
+    ++errorLines_;
+    out_.Write('{');
+    if (context != nullptr) out_.Write(CaptureLines::JsonFields(*context));
+    out_.Write("\"kind\":\"error\",\"message\":");
+    writeString(message);
+    out_.Write(",\"offset\":");
+    out_.Write(std::to_string(position));
+    out_.Write("}\n");
+  }
   // Error objects and message errors written so far, for -e.
   std::uint64_t ErrorLines() const { return errorLines_; }
 
   void BeginMessage(const MessageHead& head) {
     // The head of the object is of bounded length: one cursor writes it.
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       if (head.Rtt()) {
@@ -97,6 +128,7 @@ class JsonRenderer {
       errors_.push_back({std::move(message), offset});
       return;
     }
+    openObject();
     out_.Bounded(kHeadRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
@@ -295,8 +327,18 @@ class JsonRenderer {
     });
     inMessage_ = false;
   }
+  // An object of a capture's packet opens with the capture's members,
+  // outside the bounded head, as addresses make them long.
+  void openObject() {
+    if (context_.empty()) [[likely]]
+      return;
+    out_.Write('{');
+    out_.Write(context_);
+  }
   template <typename S>
   void beginObject(S& s) {
+    if (!context_.empty()) [[unlikely]]
+      return;
     s.Write('{');
     if (line_) {
       s.Write("\"line\":");
@@ -378,6 +420,13 @@ class JsonRenderer {
     out_.Write(isMap ? '}' : ']');
     --depth_;
   }
+  void writeStringOrNull(std::string_view text) {
+    if (text.empty()) {
+      out_.Write("null");
+      return;
+    }
+    out_.WriteString(text);
+  }
   // Any bytes as a string; those that needed a replacement are kept for
   // the message's "invalid_utf8" list.
   void writeString(std::string_view bytes) {
@@ -389,6 +438,8 @@ class JsonRenderer {
   Sink& out_;
   std::uint64_t errorLines_ = 0;
   std::optional<LineNumber> line_;
+  // The capture's members of the packet being printed, or empty.
+  std::string context_;
   bool inMessage_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.

@@ -8,7 +8,9 @@
 #include "base/bytes.h"
 #include "base/line_number.h"
 #include "base/string_extensions.h"
+#include "input/capture/capture_events.h"
 #include "input/packet_text.h"
+#include "render/capture_lines.h"
 #include "render/line_separator.h"
 #include "sink/console_color.h"
 #include "sink/in_place_text.h"
@@ -70,6 +72,27 @@ class TextRenderer {
     out_.Write(LineSeparator(lineNumber));
     out_.WriteLine();
     out_.ResetColor();
+  }
+
+  // With --pcap: before each packet, the line that places it in the
+  // capture; after it the packet prints as it would alone.
+  void BeginCapturePacket(const CaptureContext& context) { captureLine(CaptureLines::Separator(context)); }
+  void EndCapturePacket() {}
+  // A connection or message of the capture that is not decoded.
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    captureLine(CaptureLines::ReportLine(context, report));
+  }
+  // A capture's red error line, at a position in a stream or the file.
+  void CaptureError(const CaptureContext* /*context*/, std::string_view message, std::uint64_t position) {
+    ++errorLines_;
+    out_.SetForegroundColor(ConsoleColor::Red);
+    std::string line = "Error: ";
+    line += message;
+    line += " at ";
+    line += std::to_string(position);
+    out_.WriteData(line);
+    out_.WriteLine();
+    out_.SetForegroundColor(ConsoleColor::White);
   }
 
   // The red error line, at the offset where the reader stands.
@@ -258,6 +281,14 @@ class TextRenderer {
   // separator, a short key and the characters around it.
   static constexpr std::int32_t kMaxSpaces = InPlaceText<>::kMaxSpaces;
   static constexpr std::size_t kElementRoom = kMaxSpaces + kFormRoom;
+
+  // A DarkGray line of its own; what follows starts from the default colour.
+  void captureLine(std::string_view line) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.WriteData(line);
+    out_.WriteLine();
+    out_.ResetColor();
+  }
 
   // Whether `data` is short enough to go in a piece and the sink writes
   // it as it is.

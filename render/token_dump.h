@@ -5,6 +5,7 @@
 
 #include "base/bytes.h"
 #include "base/line_number.h"
+#include "input/capture/capture_events.h"
 #include "input/packet_text.h"
 #include "render/dumped_token.h"
 #include "render/ignored_walk_events.h"
@@ -42,6 +43,16 @@ class TokenDump : public IgnoredWalkEvents {
     writer_.StatusLine(errorText_);
   }
   void BeginLine(LineNumber lineNumber) { writer_.BeginLine(lineNumber); }
+
+  // With --pcap: what places each packet in the capture, and what of the
+  // capture is not decoded, as the other renderers show them.
+  void BeginCapturePacket(const CaptureContext& context) { writer_.BeginCapturePacket(context); }
+  void EndCapturePacket() { writer_.EndCapturePacket(); }
+  void Report(const CaptureContext& context, const CaptureReport& report) { writer_.Report(context, report); }
+  void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
+    ++errorLines_;
+    writer_.CaptureError(context, message, position);
+  }
 
   void Error(const WalkError& error) {
     ++errorLines_;

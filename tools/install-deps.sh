@@ -36,6 +36,9 @@ packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbo
 packages+=(rapidjson-dev python3-msgpack nodejs)
 # Debian's nodejs comes without npm; some other builds of it bring their own.
 command -v npm >/dev/null || packages+=(npm)
+# --pcap: zlib for permessage-deflate, libpcap to check the capture reader against, tshark as
+# the peer of its tests, and what tools/make-capture-fixtures.py makes the captures with.
+packages+=(zlib1g-dev libpcap-dev tshark tcpdump python3-websockets python3-scapy)
 # Decoders written elsewhere, that --explain's tokens are checked against.
 packages+=(fq)
 missing=()

@@ -71,5 +71,32 @@ TEST(ExplainRoute, ColoursATerminal) {
   EXPECT_EQ(plain, Dump("\n"));
 }
 
+// A capture: the packets' tokens after the separators of --pcap, and the
+// capture's own lines and errors as the text output has them.
+TEST(ExplainRoute, DumpsTheMessagesOfACapture) {
+  const ChildResult run =
+      RunChild({.arguments = {"--explain", "--lf", "--pcap",
+                              std::string(WIREPEEK_CAPTURE_FIXTURES) + "/websocket_ethernet.pcap"}});
+  EXPECT_EQ(run.ended, "exit 0");
+  const std::string_view expected =
+      "==> frame 8, 2026-12-21 04:15:07.851892 UTC, 127.0.0.1:54716 -> 127.0.0.1:28765, stream 0, client to "
+      "server <==\n"
+      " 0 +9   94                                               fixarray         message 1         bytes 0 "
+      "to 8\n"
+      " 1 +1   01                                                 positive fixint  topic id          1\n"
+      " 2 +5   ce 00 98 96 80                                     uint 32          timestamp         "
+      "00:00:01\n"
+      " 7 +1   02                                                 positive fixint  data type code    2 "
+      "(int)\n"
+      " 8 +1   2a                                                 positive fixint  value             42\n";
+  EXPECT_NE(run.output.find(expected), std::string::npos) << run.output.substr(0, 600);
+
+  const ChildResult cut =
+      RunChild({.arguments = {"--explain", "--lf", "-e", "--pcap",
+                              std::string(WIREPEEK_CAPTURE_FIXTURES) + "/cut_short.pcap"}});
+  EXPECT_EQ(cut.ended, "exit 3");
+  EXPECT_TRUE(cut.output.ends_with("\nError: Capture file cut short at 1827\n")) << cut.output;
+}
+
 }  // namespace
 }  // namespace wirepeek::testing
