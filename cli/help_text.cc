@@ -39,7 +39,7 @@ std::string_view HelpText() {
          "                          line: its offset and length, its bytes in hex, its\n"
          "                          MessagePack format, its role in the message and its\n"
          "                          value; at an error, the bytes around its offset; with\n"
-         "                          --json, one object a token\n"
+         "                          --json, one object a token (not with --encode)\n"
          "  -e, --exit-status     exit with status 3 when an error line was printed: a\n"
          "                          decode status line or an error in a frame\n"
          "\n"
