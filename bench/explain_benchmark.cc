@@ -47,7 +47,10 @@ void Explain(benchmark::State& state, const Workload& workload) {
     Sink sink(buffer);
     Writer<Sink> writer(sink);
     TokenDump<Writer<Sink>> dump(writer);
-    RunPacket<TokenDump<Writer<Sink>>>(dump, TextEncoding::Base64).PrintFrame(frame);
+    if (!RunPacket<TokenDump<Writer<Sink>>>(dump, TextEncoding::Base64).PrintFrame(frame)) {
+      state.SkipWithError("the frame is too long to read");
+      return;
+    }
     buffer.Flush();
     output = device.Bytes();
     benchmark::DoNotOptimize(output);

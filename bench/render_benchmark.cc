@@ -31,7 +31,8 @@ void SetCounters(benchmark::State& state, const Workload& workload, std::size_t 
 // off a terminal.
 void Render(std::span<const std::string_view> args, PlainSink& sink) {
   TextRenderer<PlainSink> renderer(sink);
-  RunPacket<TextRenderer<PlainSink>>(renderer, TextEncoding::Base64).PrintText(args[0]);
+  [[maybe_unused]] const bool printed =
+      RunPacket<TextRenderer<PlainSink>>(renderer, TextEncoding::Base64).PrintText(args[0]);
 }
 
 // One whole run into a discarding device; returns the bytes of output.

@@ -33,7 +33,8 @@ class CaptureSession final : public CaptureEvents {
 
   void Message(const CaptureContext& context, Bytes packet) override {
     renderer_.BeginCapturePacket(context);
-    packets_.PrintFrame(packet);
+    // A WebSocket message is at most 256 MiB, far below the reader's limit.
+    [[maybe_unused]] const bool printed = packets_.PrintFrame(packet);
     renderer_.EndCapturePacket();
   }
   void Report(const CaptureContext& context, const CaptureReport& report) override {

@@ -10,6 +10,7 @@
 #include "encode/packet_encoder.h"
 #include "os/input_file.h"
 #include "os/line_reader.h"
+#include "os/standard_output.h"
 #include "sink/output_buffer.h"
 
 namespace wirepeek {
@@ -22,8 +23,9 @@ inline SessionEnd RunEncodeSession(const Options& options, OutputBuffer& out) {
       source.kind == PacketSource::Kind::File
           ? InputFile::Open(source.text)
           : std::variant<InputFile, InputError>(InputFile::StandardInput());
-  if (auto* error = std::get_if<InputError>(&opened)) return {2, std::move(error->message)};
+  if (auto* error = std::get_if<InputError>(&opened)) return {2, std::move(error->message), {}};
   const InputFile& input = std::get<InputFile>(opened);
+  if (input.IsOutputOf(StandardOutput::kDescriptor)) return {2, input.OutputError().message, {}};
   const PacketForm form = options.raw ? PacketForm::Raw : options.hex ? PacketForm::Hex : PacketForm::Base64;
   PacketEncoder encoder(form, options.lines, out);
   LineReader lines(input.fd());
@@ -34,10 +36,10 @@ inline SessionEnd RunEncodeSession(const Options& options, OutputBuffer& out) {
     const std::optional<std::string_view> line = lines.Next();
     if (!line) break;
     if (std::optional<std::string> error = encoder.Line(*line, lines.LastLine())) {
-      return {2, "wirepeek: " + *std::move(error)};
+      return {2, "wirepeek: " + *std::move(error), {}};
     }
   }
-  if (lines.Error() != 0) return {2, input.ReadError(lines.Error()).message};
+  if (lines.Error() != 0) return {2, input.ReadError(lines.Error()).message, {}};
   encoder.Finish();
   return {};
 }

@@ -25,6 +25,10 @@ SessionEnd RunExplain(const Options& options, TerminalSink& sink) {
   return Run<DumpText<TerminalSink>>(options, sink);
 }
 
+SessionEnd RunExplain(const Options& options, MonochromeTerminalSink& sink) {
+  return Run<DumpText<MonochromeTerminalSink>>(options, sink);
+}
+
 SessionEnd RunExplain(const Options& options, JsonSink& sink) {
   return Run<DumpJson<JsonSink>>(options, sink);
 }

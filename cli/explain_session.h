@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "cli/session.h"
 #include "sink/json_sink.h"
+#include "sink/monochrome_terminal_sink.h"
 #include "sink/plain_sink.h"
 #include "sink/terminal_sink.h"
 
@@ -15,6 +16,7 @@ namespace wirepeek {
 // there is one, since the test-only console has none).
 SessionEnd RunExplain(const Options& options, PlainSink& sink);
 SessionEnd RunExplain(const Options& options, TerminalSink& sink);
+SessionEnd RunExplain(const Options& options, MonochromeTerminalSink& sink);
 SessionEnd RunExplain(const Options& options, JsonSink& sink);
 
 }  // namespace wirepeek

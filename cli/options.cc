@@ -4,7 +4,11 @@
 #include <charconv>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "base/shown_name.h"
 
 namespace wirepeek {
 
@@ -24,45 +28,71 @@ enum class Id {
   Utf8,
   Lf,
   Json,
+  Url,
   Pcap,
   WsPort,
   Encode,
   Explain
 };
 
+enum class Value { None, Required, Optional };
+
 struct OptionName {
   Id id;
   char shortName;  // '\0' when there is none
   std::string_view longName;
-  bool takesValue;
+  Value value;
 };
 
 constexpr std::array kKnownOptions = {
-    OptionName{Id::Help, 'h', "help", false},
-    OptionName{Id::Version, 'V', "version", false},
-    OptionName{Id::Input, 'i', "input", true},
-    OptionName{Id::Lines, 'l', "lines", false},
-    OptionName{Id::Hex, 'x', "hex", false},
-    OptionName{Id::Raw, '\0', "raw", false},
-    OptionName{Id::Color, '\0', "color", true},
-    OptionName{Id::Color, '\0', "colour", true},
-    OptionName{Id::Always, 'C', "", false},
-    OptionName{Id::Never, 'M', "", false},
-    OptionName{Id::ExitStatus, 'e', "exit-status", false},
-    OptionName{Id::Utf8, '\0', "utf8", false},
-    OptionName{Id::Lf, '\0', "lf", false},
-    OptionName{Id::Json, '\0', "json", false},
-    OptionName{Id::Pcap, '\0', "pcap", true},
-    OptionName{Id::WsPort, '\0', "ws-port", true},
-    OptionName{Id::Encode, '\0', "encode", false},
-    OptionName{Id::Explain, '\0', "explain", false},
+    OptionName{Id::Help, 'h', "help", Value::None},
+    OptionName{Id::Version, 'V', "version", Value::None},
+    OptionName{Id::Input, 'i', "input", Value::Required},
+    OptionName{Id::Lines, 'l', "lines", Value::None},
+    OptionName{Id::Hex, 'x', "hex", Value::None},
+    OptionName{Id::Raw, '\0', "raw", Value::None},
+    // As in ls and grep, a bare --color means always.
+    OptionName{Id::Color, '\0', "color", Value::Optional},
+    OptionName{Id::Color, '\0', "colour", Value::Optional},
+    OptionName{Id::Always, 'C', "", Value::None},
+    OptionName{Id::Never, 'M', "", Value::None},
+    OptionName{Id::ExitStatus, 'e', "exit-status", Value::None},
+    OptionName{Id::Utf8, '\0', "utf8", Value::None},
+    OptionName{Id::Lf, '\0', "lf", Value::None},
+    OptionName{Id::Json, '\0', "json", Value::None},
+    OptionName{Id::Url, '\0', "url", Value::None},
+    OptionName{Id::Pcap, '\0', "pcap", Value::Required},
+    OptionName{Id::WsPort, '\0', "ws-port", Value::Required},
+    OptionName{Id::Encode, '\0', "encode", Value::None},
+    OptionName{Id::Explain, '\0', "explain", Value::None},
 };
 
-const OptionName* FindLong(std::string_view name) {
+// A long name in full, or an unambiguous start of one, as getopt_long
+// takes it: an exact name wins, and starts that name one option under two
+// spellings (color, colour) are one.
+struct LongMatch {
+  const OptionName* known = nullptr;
+  std::vector<const OptionName*> candidates;  // more than one when ambiguous
+};
+
+LongMatch FindLong(std::string_view name) {
+  LongMatch match;
+  if (name.empty()) return match;
   for (const OptionName& known : kKnownOptions) {
-    if (!known.longName.empty() && known.longName == name) return &known;
+    if (known.longName == name) return {&known, {}};
   }
-  return nullptr;
+  bool ambiguous = false;
+  for (const OptionName& known : kKnownOptions) {
+    if (!known.longName.starts_with(name)) continue;
+    match.candidates.push_back(&known);
+    const OptionName& first = *match.candidates.front();
+    ambiguous = ambiguous || first.id != known.id || first.value != known.value;
+  }
+  if (!ambiguous) {
+    match.known = match.candidates.empty() ? nullptr : match.candidates.front();
+    match.candidates.clear();
+  }
+  return match;
 }
 
 const OptionName* FindShort(char name) {
@@ -78,7 +108,8 @@ UsageError Error(std::initializer_list<std::string_view> pieces) {
   bool quoted = false;
   for (const std::string_view piece : pieces) {
     if (quoted) message += '\'';
-    message += piece;
+    // An argument may hold anything: shown so that it cannot drive the terminal.
+    message += quoted ? Printable(piece) : std::string(piece);
     if (quoted) message += '\'';
     quoted = !quoted;
   }
@@ -119,14 +150,23 @@ class Parser {
   std::optional<UsageError> Long(std::string_view arg, std::size_t& next) {
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(2, equals == std::string_view::npos ? equals : equals - 2);
-    const OptionName* known = FindLong(name);
+    const LongMatch match = FindLong(name);
+    if (!match.candidates.empty()) {
+      UsageError error = Error({"option ", arg, " is ambiguous; possibilities:"});
+      for (const OptionName* candidate : match.candidates)
+        error.message += " '--" + std::string(candidate->longName) + "'";
+      return error;
+    }
+    const OptionName* known = match.known;
     if (known == nullptr) return Error({"unrecognized option ", arg});
-    const std::string_view spelled = arg.substr(0, 2 + name.size());
-    if (!known->takesValue) {
+    // Messages name the option in full, however it was abbreviated.
+    const std::string spelled = "--" + std::string(known->longName);
+    if (known->value == Value::None) {
       if (equals != std::string_view::npos) return Error({"option ", spelled, " doesn't allow an argument"});
       return Apply(*known, {}, spelled);
     }
     if (equals != std::string_view::npos) return Apply(*known, arg.substr(equals + 1), spelled);
+    if (known->value == Value::Optional) return Apply(*known, "always", spelled);
     if (next == args_.size()) return Error({"option ", spelled, " requires an argument"});
     return Apply(*known, args_[next++], spelled);
   }
@@ -137,7 +177,7 @@ class Parser {
     for (std::size_t k = 1; k < arg.size(); ++k) {
       const OptionName* known = FindShort(arg[k]);
       if (known == nullptr) return Error({"invalid option -- ", arg.substr(k, 1)});
-      if (!known->takesValue) {
+      if (known->value == Value::None) {
         if (std::optional<UsageError> error = Apply(*known, {}, arg.substr(k, 1))) return error;
         if (options_.help || options_.version) return std::nullopt;
         continue;
@@ -198,6 +238,9 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Url:
+        options_.url = true;
+        break;
       case Id::Pcap:
         options_.capture = true;
         pcap_ = value;
@@ -226,6 +269,13 @@ class Parser {
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
       return Error({"options ", "--raw", " and ", "--hex", " cannot be combined"});
+    if (options_.url && (options_.hex || options_.raw || options_.encode)) {
+      return Error({"options ", "--url", " and ",
+                    options_.hex   ? "--hex"
+                    : options_.raw ? "--raw"
+                                   : "--encode",
+                    " cannot be combined"});
+    }
     if (options_.encode && options_.json)
       return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
     if (options_.encode && options_.explain)
@@ -257,7 +307,7 @@ class Parser {
     for (const auto& [set, name] :
          {std::pair{options_.lines, "--lines"}, std::pair{options_.hex, "--hex"},
           std::pair{options_.raw, "--raw"}, std::pair{input_.has_value(), "--input"},
-          std::pair{options_.encode, "--encode"}}) {
+          std::pair{options_.encode, "--encode"}, std::pair{options_.url, "--url"}}) {
       if (set) return Error({"options ", "--pcap", " and ", name, " cannot be combined"});
     }
     if (operand) return Error({"extra operand ", *operand});

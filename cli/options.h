@@ -38,6 +38,7 @@ struct Options {
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
+  bool url = false;         // --url: URL-safe Base64, padding optional
   // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
   // binary messages are the packets; --ws-port=PORT, repeatable, names
   // ports whose connections are WebSocket from their first byte.
@@ -59,8 +60,8 @@ struct UsageError {
 
 // Parses the argument list without the program name, the way GNU getopt_long
 // does with POSIXLY_CORRECT: options stop at the first operand or at "--";
-// short options may be bundled ("-lx", "-iFILE"); long names are matched in
-// full only, without abbreviations. A value option given twice keeps its last
+// short options may be bundled ("-lx", "-iFILE"); a long name may be cut to
+// any start that names one option ("--jso"). A value option given twice keeps its last
 // value. -h and -V take effect where they stand, so that nothing after them
 // can fail. The first operand is the packet ("-": standard input) and later
 // ones are ignored; an argument list that starts with an operand is a packet

@@ -9,6 +9,7 @@
 #include "os/process_signals.h"
 #include "os/standard_output.h"
 #include "os/terminal_signals.h"
+#include "sink/monochrome_terminal_sink.h"
 #include "sink/plain_sink.h"
 #include "sink/terminal_sink.h"
 
@@ -46,6 +47,11 @@ class ProcessOutput {
       SessionEnd end = run(sink);
       sink.Finish();
       return end;
+    }
+    if (out_.Terminal()) {
+      // No colour, but still nothing of a packet that the terminal acts on.
+      MonochromeTerminalSink sink(out_.Buffer(), lineEnd);
+      return run(sink);
     }
     PlainSink sink(out_.Buffer(), lineEnd);
     return run(sink);

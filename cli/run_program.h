@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -47,7 +48,13 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
         return;
       }
       JsonRenderer<JsonSink> renderer(sink);
-      end = Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
+      try {
+        end = Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
+      } catch (const std::bad_alloc&) {
+        // Every line stays whole JSON; the run then reports it as always.
+        renderer.CloseAfterOutOfMemory();
+        throw;
+      }
     } else {
       end = out.RunText(options, [&options](auto& sink) {
         using Sink = std::remove_reference_t<decltype(sink)>;
@@ -60,6 +67,7 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
       });
     }
   });
+  if (!end.hints.empty()) WriteErrorLine(end.hints.substr(0, end.hints.size() - 1));
   if (!end.error.empty()) WriteErrorLine(end.error);
   return written != 0 ? written : end.status;
 }

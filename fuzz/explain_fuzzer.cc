@@ -33,8 +33,10 @@ void Dump(wirepeek::Bytes frame, wirepeek::OutputDevice& device) {
   Sink sink(buffer);
   Writer<Sink> writer(sink);
   wirepeek::TokenDump<Writer<Sink>> dump(writer);
-  wirepeek::RunPacket<wirepeek::TokenDump<Writer<Sink>>>(dump, wirepeek::TextEncoding::Base64)
-      .PrintFrame(frame);
+  // A frame beyond the reader's offsets prints nothing, as it should.
+  static_cast<void>(
+      wirepeek::RunPacket<wirepeek::TokenDump<Writer<Sink>>>(dump, wirepeek::TextEncoding::Base64)
+          .PrintFrame(frame));
   buffer.Flush();
 }
 

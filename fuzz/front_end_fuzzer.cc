@@ -94,9 +94,21 @@ void CheckPacketText(const std::uint8_t* data, std::size_t size) {
           bytes) {
     std::abort();
   }
+  // The URL-safe form, without its padding, gives the same bytes with --url.
+  std::string urlSafe = EncodeBase64(data, size);
+  for (char& c : urlSafe) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  std::erase(urlSafe, '=');
+  wirepeek::PacketDecoder url(wirepeek::TextEncoding::Base64Url);
+  const wirepeek::PacketDecoder::Result fromUrl = url.Decode(urlSafe);
+  if (fromUrl.status != wirepeek::OperationStatus::Done ||
+      std::string_view(reinterpret_cast<const char*>(fromUrl.frame.data()), fromUrl.frame.size()) != bytes) {
+    std::abort();
+  }
   // Any text at all: a status, and a frame only when it is Done.
-  const wirepeek::PacketDecoder::Result any = hex.Decode(bytes);
-  if (any.status != wirepeek::OperationStatus::Done && !any.frame.empty()) std::abort();
+  for (wirepeek::PacketDecoder* decoder : {&hex, &url}) {
+    const wirepeek::PacketDecoder::Result any = decoder->Decode(bytes);
+    if (any.status != wirepeek::OperationStatus::Done && !any.frame.empty()) std::abort();
+  }
 }
 
 void RewindStandardInput() {

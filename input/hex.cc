@@ -39,6 +39,16 @@ TextDecodeResult DecodeHex(std::span<const std::uint8_t> input, std::span<std::u
         continue;
       }
     }
+    // Where a byte may begin: what hex tools put around bytes when pasted.
+    const std::uint8_t c = input[next];
+    if (c == ':' || c == ',' || c == '-') {
+      ++next;
+      continue;
+    }
+    if ((c == '0' || c == '\\') && input.size() - next >= 2 && (input[next + 1] | 0x20) == 'x') {
+      next += 2;
+      continue;
+    }
     const std::uint8_t high = kValues[input[next++]];
     if (high == kWhitespace) continue;
     if (high == kInvalid) return kInvalidData;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "input/base64.h"
+#include "input/base64_url.h"
 #include "input/hex.h"
 #include "input/low_bytes.h"
 
@@ -41,6 +42,10 @@ PacketDecoder::Result PacketDecoder::Decode(std::string_view text) {
     // Never more bytes than the text has: a pair of units takes four.
     if (lowBytes_.size() < text.size()) lowBytes_.resize(text.size());
     input = Bytes(lowBytes_.data(), LowBytesFromUtf8(text, lowBytes_.data()));
+  }
+  if (encoding_ == TextEncoding::Base64Url) {
+    StandardBase64FromUrl(input, standard_);
+    input = Bytes(standard_.data(), standard_.size());
   }
   const bool hex = encoding_ == TextEncoding::Hex;
   const std::size_t capacity = hex ? input.size() / 2 : (input.size() >> 2) * 3;

@@ -12,7 +12,8 @@
 
 namespace wirepeek {
 
-enum class TextEncoding { Base64, Hex };
+// Base64Url: the URL-safe alphabet too, and padding optional.
+enum class TextEncoding { Base64, Hex, Base64Url };
 
 // Packet text that is not a packet: which decoder refused it, and why.
 struct DecodeFailure {
@@ -46,6 +47,7 @@ class PacketDecoder {
  private:
   TextEncoding encoding_;
   std::vector<std::uint8_t> lowBytes_;
+  std::vector<std::uint8_t> standard_;  // URL-safe text in the standard alphabet
   // Grown without being cleared: only the decoded bytes are ever read.
   std::unique_ptr<std::uint8_t[]> frame_;
   std::size_t frameCapacity_ = 0;

@@ -1,5 +1,7 @@
 #include "msgpack/message_pack_reader.h"
 
+#include <cassert>
+
 #include "msgpack/exceptions.h"
 #include "msgpack/message_pack_primitives.h"
 
@@ -8,7 +10,9 @@ namespace wirepeek {
 namespace primitives = MessagePackPrimitives;
 
 MessagePackReader::MessagePackReader(Bytes block)
-    : buffer_(block.data()), position_(0), end_(static_cast<std::int32_t>(block.size())) {}
+    : buffer_(block.data()), position_(0), end_(static_cast<std::int32_t>(block.size())) {
+  assert(block.size() <= kLargestBuffer);
+}
 
 MessagePackReader::MessagePackReader(const ReadOnlySequence& sequence)
     : buffer_(sequence.buffer), position_(sequence.start), end_(sequence.start + sequence.length) {}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <bit>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -22,7 +24,11 @@ namespace wirepeek {
 // else, unmoved, to the general out-of-line read, which alone raises.
 class MessagePackReader {
  public:
+  // The longest buffer whose offsets the reader's positions hold.
+  static constexpr std::size_t kLargestBuffer = INT32_MAX;
+
   // Over a whole buffer: offsets count from its first byte.
+  // REQUIRES: block.size() <= kLargestBuffer.
   explicit MessagePackReader(Bytes block);
   // Over a slice: offsets keep counting from the start of the slice's buffer.
   explicit MessagePackReader(const ReadOnlySequence& sequence);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,6 +19,9 @@ class InputFile {
  public:
   static InputFile StandardInput();
   static std::variant<InputFile, InputError> Open(std::string_view path);
+  // Whether `path` names something that -i could read: not a directory.
+  static bool Exists(std::string_view path);
+  static bool StandardInputIsTerminal();
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&&) = delete;
@@ -29,10 +33,19 @@ class InputFile {
   // True when a read may wait for data that has not arrived yet (a pipe, a
   // terminal, a socket), so that output should be written out before it.
   bool MayWait() const;
-  // The whole input, in memory about its own size.
-  std::variant<std::string, InputError> ReadAll() const;
+  // The whole input, in memory about its own size. An input longer than
+  // `limit` bytes, or a file that says it is, is "File too large" (EFBIG),
+  // found before its bytes are held.
+  std::variant<std::string, InputError> ReadAll(std::size_t limit = kNoLimit) const;
+  static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1) / 2;
   // The message for a read that failed with `error` (an errno value).
   InputError ReadError(int error) const;
+  // Whether this input is the regular file that `outputFd` writes into,
+  // past what has been read of it (the output is not empty, or appends):
+  // a run would read its own output until the disk is full.
+  bool IsOutputOf(int outputFd) const;
+  // "wirepeek: NAME: input file is output file".
+  InputError OutputError() const;
   // The message for input that is not what it should be: "wirepeek: NAME: " and `problem`.
   InputError Unreadable(std::string_view problem) const;
 

@@ -1,9 +1,9 @@
 #include "os/line_reader.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "os/waiting_read.h"
 
 namespace wirepeek {
 
@@ -57,18 +57,13 @@ void LineReader::Fill() {
     begin_ = 0;
   }
   if (buffer_.size() - end_ < kChunk) buffer_.resize(end_ + kChunk);
-  for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (got >= 0) {
-      end_ += static_cast<std::size_t>(got);
-      atEnd_ = got == 0;
-      return;
-    }
-    if (errno != EINTR) {
-      error_ = errno;
-      return;
-    }
+  const ssize_t got = WaitingRead(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  if (got < 0) {
+    error_ = errno;
+    return;
   }
+  end_ += static_cast<std::size_t>(got);
+  atEnd_ = got == 0;
 }
 
 }  // namespace wirepeek

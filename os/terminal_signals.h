@@ -18,6 +18,12 @@ namespace wirepeek {
 // SIGCONT after any other stop sends the colour again too. Signals ignored
 // from the start stay ignored; with colour off nothing is caught. One may
 // live at a time.
+//
+// A signal must act soon also while the run waits: reads, opens and writes
+// are interrupted rather than restarted, so that a wait for input reaches a
+// checkpoint at once. Where none comes within kDeadline, as in a write to a
+// terminal that nobody reads, the run dies of the signal, or stops, without
+// the reset. A second ending signal acts at once.
 class TerminalSignals {
  public:
   TerminalSignals(TerminalSink& sink, OutputBuffer& buffer, bool colorOn);
@@ -43,6 +49,8 @@ class TerminalSignals {
   OutputBuffer& buffer_;
   std::array<struct sigaction, kCaught.size()> previous_{};
   std::array<bool, kCaught.size()> caught_{};
+  struct sigaction previousDeadline_ {};
+  bool deadlineCaught_ = false;
 };
 
 }  // namespace wirepeek

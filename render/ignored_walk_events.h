@@ -16,6 +16,8 @@ struct IgnoredWalkEvents {
   void BeginMessage(const MessageHead& /*head*/) {}
   void EndMessage(const MessageHead& /*head*/) {}
   void EndFrame(const ContainerStack& /*open*/) {}
+  // Every line is written whole, so memory that runs out leaves none open.
+  void CloseAfterOutOfMemory(const ContainerStack& /*open*/) {}
   void Error(const WalkError& /*error*/) {}
   void TypedBoolean(bool /*value*/) {}
   void TypedFloat64(double /*value*/) {}

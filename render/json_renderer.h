@@ -52,8 +52,10 @@ class JsonRenderer {
     });
     std::string message;
     AppendMessage(failure, message);
+    errorOpen_ = true;
     writeString(message);
     endObject();
+    errorOpen_ = false;
   }
   // With --pcap: the objects of each packet carry the capture's members.
   void BeginCapturePacket(const CaptureContext& context) { context_ = CaptureLines::JsonFields(context); }
@@ -133,13 +135,35 @@ class JsonRenderer {
       beginObject(s);
       s.Write("\"kind\":\"error\",\"message\":");
     });
+    errorOpen_ = true;
     writeString(message);
     out_.Bounded(kFormRoom, [&](auto& s) {
       s.Write(",\"offset\":");
       s.WriteInt64(offset);
     });
     endObject();
+    errorOpen_ = false;
   }
+
+  // Memory ran out while an object was open: it is closed as valid JSON,
+  // with what it still holds back and an "error" member that says so, from
+  // what is already allocated, so that every line of the output stays whole.
+  void CloseAfterOutOfMemory(const ContainerStack& open) {
+    if (!inMessage_ && !errorOpen_) return;
+    fillSlot();
+    if (inMessage_) {
+      const std::span<const ContainerStack::Container> containers = open.Open();
+      for (std::size_t i = containers.size(); i-- > 0;) out_.Write(containers[i].isMap ? '}' : ']');
+      depth_ = 0;
+    }
+    // The walk's messages are ASCII: writing them holds nothing back.
+    if (!errors_.empty() || !replacedEnds_.empty()) writeHeldBack();
+    out_.Bounded(kFormRoom, [](auto& s) { s.Write(",\"error\":\"out of memory\"}\n"); });
+    inMessage_ = false;
+    errorOpen_ = false;
+  }
+  // Outside a message, where no container is open.
+  void CloseAfterOutOfMemory() { CloseAfterOutOfMemory(ContainerStack()); }
 
   // An update's typed value, the message's only one.
   void TypedBoolean(bool value) {
@@ -250,9 +274,13 @@ class JsonRenderer {
   void MapKey(std::int32_t /*depth*/, Bytes key, bool following) {
     if (following) ElementSeparator();
     writePendingComma();
-    writeString(StringExtensions::AsCharacters(key));
+    // The key and its colon are whole before anything is held back for it.
+    const std::string_view text = StringExtensions::AsCharacters(key);
+    const bool replaced = out_.WriteString(text);
     out_.Write(':');
     slotOpen_ = true;
+    if (replaced) [[unlikely]]
+      holdReplaced(text);
   }
   void CloseContainer(bool isMap, std::int32_t /*depth*/) { closeContainer(isMap); }
   // A map cut short at a key it cannot read ends there.
@@ -430,7 +458,10 @@ class JsonRenderer {
   // Any bytes as a string; those that needed a replacement are kept for
   // the message's "invalid_utf8" list.
   void writeString(std::string_view bytes) {
-    if (!out_.WriteString(bytes)) return;
+    if (out_.WriteString(bytes)) [[unlikely]]
+      holdReplaced(bytes);
+  }
+  void holdReplaced(std::string_view bytes) {
     replaced_ += bytes;
     replacedEnds_.push_back(replaced_.size());
   }
@@ -441,6 +472,8 @@ class JsonRenderer {
   // The capture's members of the packet being printed, or empty.
   std::string context_;
   bool inMessage_ = false;
+  // An error object outside a message is being written.
+  bool errorOpen_ = false;
   bool valueBegun_ = false;
   // An element has begun (a comma, an array slot or a key) but no value yet.
   bool slotOpen_ = false;

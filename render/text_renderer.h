@@ -55,6 +55,8 @@ class TextRenderer {
     });
   }
   void EndFrame(const ContainerStack& /*open*/) {}
+  // Text lines need no closing when memory runs out.
+  void CloseAfterOutOfMemory(const ContainerStack& /*open*/) {}
   // Error lines of every kind printed so far.
   std::uint64_t ErrorLines() const { return errorLines_; }
 

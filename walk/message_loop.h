@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <new>
 
 #include "base/exception.h"
 #include "base/signal_checkpoint.h"
@@ -33,6 +34,10 @@ class MessageLoop {
         // Always the main reader's offset, also for a failure inside a raw payload.
         out_.Error(WalkError::Raised(failure, reader.Offset()));
         break;
+      } catch (const std::bad_alloc&) {
+        // The run ends; what was printed is closed where the output needs it.
+        out_.CloseAfterOutOfMemory(values_.Open());
+        throw;
       }
     }
     out_.EndFrame(values_.Open());

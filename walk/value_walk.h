@@ -107,9 +107,12 @@ class ValueWalk {
           reportUnexpected(reader, isMap ? Context::Map : Context::Array);
           return;
         }
+        // Its role is to the container around it, so reported before the push.
         reportToken(reader, start);
-        out_.OpenContainer(isMap, count);
+        // Held before it is printed: memory that runs out leaves no bracket
+        // printed that the stack does not know of.
         if (count > 0) open_.Push({count, 0, depth_ + static_cast<std::int32_t>(open_.Depth()), isMap});
+        out_.OpenContainer(isMap, count);
         return;
       }
       default:  // Unknown and Extension tokens stay where they are.

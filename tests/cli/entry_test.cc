@@ -78,7 +78,12 @@ TEST(Entry, BinaryWritesExactBytesAndExitsWithZero) {
     SCOPED_TRACE(row.args.empty() ? "(no argument)" : "\"" + row.args[0] + "\"");
     const ChildResult run = RunChild({.arguments = row.args});
     EXPECT_EQ(run.output, row.out);
-    EXPECT_EQ(run.errors, "");
+    // Hints leave standard output as it is: for no packet, and for "QQ",
+    // which lacks the padding that --url would add.
+    EXPECT_EQ(run.errors, row.args.empty() ? "wirepeek: hint: - reads the packet from standard input\n"
+                          : row.args[0] == "QQ"
+                              ? "wirepeek: hint: the text may be URL-safe Base64, which --url reads\n"
+                              : "");
     EXPECT_EQ(run.ended, "exit 0");
   }
 }

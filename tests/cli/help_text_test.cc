@@ -54,7 +54,7 @@ TEST(HelpText, ListsExactlyTheOptionsTheParserKnows) {
           std::isalpha(static_cast<unsigned char>(word[letter])) == 0) {
         continue;
       }
-      listed.push_back(word.substr(0, word.find_first_of("=,.)")));
+      listed.push_back(word.substr(0, word.find_first_of("=[,.)")));
     }
   }
   for (const std::string& name : listed) {
@@ -65,9 +65,27 @@ TEST(HelpText, ListsExactlyTheOptionsTheParserKnows) {
       EXPECT_NE(error->message.find("requires an argument"), std::string::npos) << error->message;
     }
   }
-  for (const char* name :
-       {"-h", "--help", "-V", "--version", "-i", "--input", "-l", "--lines", "-x", "--hex", "--raw",
-        "--color", "--colour", "-C", "-M", "--utf8", "--lf", "-e", "--exit-status"}) {
+  for (const char* name : {"-h",
+                           "--help",
+                           "-V",
+                           "--version",
+                           "-i",
+                           "--input",
+                           "-l",
+                           "--lines",
+                           "-x",
+                           "--hex",
+                           "--raw",
+                           "--color",
+                           "--colour",
+                           "-C",
+                           "-M",
+                           "--utf8",
+                           "--lf",
+                           "-e",
+                           "--exit-status",
+                           "--url",
+                           "--json"}) {
     EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
   }
 }

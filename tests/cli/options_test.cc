@@ -34,6 +34,7 @@ struct Set {
   Set& Utf8() { return o.utf8 = true, *this; }
   Set& Lf() { return o.lf = true, *this; }
   Set& Json() { return o.json = true, *this; }
+  Set& Url() { return o.url = true, *this; }
   Set& Encode() { return o.encode = true, *this; }
   Set& Explain() { return o.explain = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
@@ -49,7 +50,8 @@ std::string Describe(const Parsed& parsed) {
   text << "help=" << o.help << " version=" << o.version << " source=" << static_cast<int>(o.source.kind)
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
-       << " lf=" << o.lf << " json=" << o.json << " encode=" << o.encode << " explain=" << o.explain;
+       << " lf=" << o.lf << " json=" << o.json << " url=" << o.url << " encode=" << o.encode
+       << " explain=" << o.explain;
   return text.str();
 }
 
@@ -101,9 +103,12 @@ TEST(Options, EveryOptionInEverySpelling) {
       {{"--raw"}, Set(kStdin).Raw()},
       {{"--color=auto", "P"}, Set(Argument("P")).Color(ColorMode::Auto)},
       {{"--color=always", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
-      {{"--color", "never", "P"}, Set(Argument("P")).Color(ColorMode::Never)},
+      {{"--color", "never", "P"}, Set(Argument("never")).Color(ColorMode::Always)},
       {{"--colour=always", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
-      {{"--colour", "never", "P"}, Set(Argument("P")).Color(ColorMode::Never)},
+      {{"--colour", "never", "P"}, Set(Argument("never")).Color(ColorMode::Always)},
+      {{"--color", "lAUAAMM="}, Set(Argument("lAUAAMM=")).Color(ColorMode::Always)},
+      {{"--color"}, Set().Color(ColorMode::Always)},
+      {{"--colour", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
       {{"-C", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
       {{"-M", "P"}, Set(Argument("P")).Color(ColorMode::Never)},
       {{"-e", "P"}, Set(Argument("P")).ExitStatus()},
@@ -174,7 +179,6 @@ TEST(Options, UsageErrors) {
   ExpectParses({
       {{"--foo"}, Error("unrecognized option '--foo'")},
       {{"--foo=bar"}, Error("unrecognized option '--foo=bar'")},
-      {{"--hel"}, Error("unrecognized option '--hel'")},
       {{"--Help"}, Error("unrecognized option '--Help'")},
       {{"---help"}, Error("unrecognized option '---help'")},
       {{"--="}, Error("unrecognized option '--='")},
@@ -184,10 +188,7 @@ TEST(Options, UsageErrors) {
       {{"-i"}, Error("option requires an argument -- 'i'")},
       {{"-li"}, Error("option requires an argument -- 'i'")},
       {{"--input"}, Error("option '--input' requires an argument")},
-      {{"--color"}, Error("option '--color' requires an argument")},
-      {{"--colour"}, Error("option '--colour' requires an argument")},
       {{"--color=sometimes", "P"}, Error("invalid argument 'sometimes' for '--color'")},
-      {{"--colour", "P"}, Error("invalid argument 'P' for '--colour'")},
       {{"--color="}, Error("invalid argument '' for '--color'")},
       {{"--color=Always"}, Error("invalid argument 'Always' for '--color'")},
       {{"--help=me"}, Error("option '--help' doesn't allow an argument")},
@@ -196,11 +197,44 @@ TEST(Options, UsageErrors) {
   });
 }
 
+// As getopt_long takes them: any start of one long name, the name in full
+// in messages; a start of several is an error that lists them.
+TEST(Options, LongNamesMayBeCut) {
+  ExpectParses({
+      {{"--jso", "P"}, Set(Argument("P")).Json()},
+      {{"--j", "P"}, Set(Argument("P")).Json()},
+      {{"--hel"}, Set().Help()},
+      {{"--inp", "f"}, Set(File("f"))},
+      {{"--inp=f"}, Set(File("f"))},
+      {{"--exi", "P"}, Set(Argument("P")).ExitStatus()},
+      {{"--exp", "P"}, Set(Argument("P")).Explain()},
+      {{"--ex"}, Error("option '--ex' is ambiguous; possibilities: '--exit-status' '--explain'")},
+      {{"--e"}, Error("option '--e' is ambiguous; possibilities: '--exit-status' '--encode' '--explain'")},
+      {{"--col=never", "P"}, Set(Argument("P")).Color(ColorMode::Never)},
+      {{"--co", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
+      {{"--colo", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
+      {{"--ur", "P"}, Set(Argument("P")).Url()},
+      {{"--lf", "P"}, Set(Argument("P")).Lf()},
+      {{"--lin"}, Set(kStdin).Lines()},
+      {{"--h"}, Error("option '--h' is ambiguous; possibilities: '--help' '--hex'")},
+      {{"--l"}, Error("option '--l' is ambiguous; possibilities: '--lines' '--lf'")},
+      {{"--u=1"}, Error("option '--u=1' is ambiguous; possibilities: '--utf8' '--url'")},
+      {{"--jso=1"}, Error("option '--json' doesn't allow an argument")},
+      {{"--inp"}, Error("option '--input' requires an argument")},
+      {{"--col=x"}, Error("invalid argument 'x' for '--color'")},
+      {{"--jsonx"}, Error("unrecognized option '--jsonx'")},
+  });
+}
+
 TEST(Options, Conflicts) {
   ExpectParses({
       {{"--raw", "-l"}, Error("options '--raw' and '--lines' cannot be combined")},
       {{"-l", "--raw", "-i", "f"}, Error("options '--raw' and '--lines' cannot be combined")},
       {{"--raw", "-x"}, Error("options '--raw' and '--hex' cannot be combined")},
+      {{"--url", "-x", "P"}, Error("options '--url' and '--hex' cannot be combined")},
+      {{"--raw", "--url"}, Error("options '--url' and '--raw' cannot be combined")},
+      {{"--url", "--encode"}, Error("options '--url' and '--encode' cannot be combined")},
+      {{"--url", "--pcap=f"}, Error("options '--pcap' and '--url' cannot be combined")},
       {{"-x", "--raw", "-"}, Error("options '--raw' and '--hex' cannot be combined")},
       {{"-i", "f", "P"}, Error("extra operand 'P'")},
       {{"-i", "f", "-"}, Error("extra operand '-'")},

@@ -93,7 +93,7 @@ TEST(PacketText, StatusLineNamesTheDecoder) {
   PacketDecoder hex(TextEncoding::Hex);
   EXPECT_EQ(RunDecoded(base64, "QQ").Pieces(),
             (std::vector<Piece>{{std::nullopt, "Error: Base64 decode returned InvalidData\r\n"}}));
-  for (const char* text : {"940", "lAUAAMM=", "94\xc5\x81", "0x94"}) {
+  for (const char* text : {"940", "lAUAAMM=", "94\xc5\x81", "0y94"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(RunDecoded(hex, text).Pieces(),
               (std::vector<Piece>{{std::nullopt, "Error: Hex decode returned InvalidData\r\n"}}));

@@ -20,10 +20,15 @@ ChildResult RunProgram(const std::vector<std::string>& args, int outFd = -1) {
                    .emptyEnvironment = true});
 }
 
+// With a hint on standard error for no packet and for "QQ", which lacks the
+// padding that --url would add; standard output is as it always was.
 void ExpectOutput(const std::vector<std::string>& args, const std::string& expected) {
   const ChildResult finished = RunProgram(args);
   EXPECT_EQ(finished.output, expected);
-  EXPECT_EQ(finished.errors, "");
+  EXPECT_EQ(finished.errors, args.empty() ? "wirepeek: hint: - reads the packet from standard input\n"
+                             : args[0] == "QQ"
+                                 ? "wirepeek: hint: the text may be URL-safe Base64, which --url reads\n"
+                                 : "");
   EXPECT_EQ(finished.ended, "exit 0");
 }
 

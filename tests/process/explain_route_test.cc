@@ -31,6 +31,7 @@ TEST(ExplainRoute, EveryRouteDumps) {
     ChildOptions options;
     std::string output;
     std::string ended;
+    std::string errors = "";
   } cases[] = {
       {{.arguments = {"--explain", "lAUAAMM="}}, Dump("\r\n"), "exit 0"},
       {{.arguments = {"--explain", "--lf", "-"}, .input = "lAUAAMM=\n"}, Dump("\n"), "exit 0"},
@@ -40,7 +41,9 @@ TEST(ExplainRoute, EveryRouteDumps) {
        "exit 0"},
       {{.arguments = {"--explain", "--lf", "-l", "-e"}, .input = "lAUAAMM=\n\nxx\n"},
        "==> line 1 <==\n" + Dump("\n") + "==> line 3 <==\nError: Base64 decode returned InvalidData\n",
-       "exit 3"},
+       "exit 3",
+       // "xx" lacks the padding that --url would add.
+       "wirepeek: hint: the text may be URL-safe Base64, which --url reads\n"},
       {{.arguments = {"--explain", "--lf", "-e", "AQ=="}},
        "Error: Unexpected msgpack code 1 (positive fixint) encountered at 0\n0     01\n      ^^\n",
        "exit 3"},
@@ -50,7 +53,7 @@ TEST(ExplainRoute, EveryRouteDumps) {
     const ChildResult run = RunChild(test.options);
     EXPECT_EQ(run.output, test.output);
     EXPECT_EQ(run.ended, test.ended);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, test.errors);
   }
 }
 
@@ -69,6 +72,15 @@ TEST(ExplainRoute, ColoursATerminal) {
     plain += run.output[at];
   }
   EXPECT_EQ(plain, Dump("\n"));
+}
+
+// Colour off on a terminal: no colour, but a string's controls still shown
+// as their pictures, never sent to the terminal.
+TEST(ExplainRoute, ShowsControlsAsPicturesOnATerminalWithoutColour) {
+  const ChildResult run =
+      RunChild({.arguments = {"--explain", "--lf", "-M", "lAUABKEb"}, .output = ChildOutput::Terminal()});
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.output.find("value             \"\xe2\x90\x9b\"\n"), std::string::npos) << run.output;
 }
 
 // A capture: the packets' tokens after the separators of --pcap, and the

@@ -116,6 +116,9 @@ std::string Hex(const ByteVector& frame) {
 
 bool Blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
+// A hint on standard error, which leaves standard output as it is.
+constexpr std::string_view kUrlHint = "wirepeek: hint: the text may be URL-safe Base64, which --url reads\n";
+
 std::string Separator(int line) { return "==> line " + std::to_string(line) + " <==\r\n"; }
 
 ChildResult RunArgument(const std::string& text) { return RunChild({.arguments = {text}}); }
@@ -159,12 +162,12 @@ std::vector<Route> TextRoutes(const TempDir& dir) {
 
 // Runs `text` through `route` and expects what `alone` printed for it.
 void ExpectRoutePrints(const Route& route, const std::vector<std::string>& flags, const std::string& text,
-                       const std::string& alone) {
+                       const std::string& alone, const std::string& hints = "") {
   SCOPED_TRACE(route.name);
   if (route.lines && text.find('\n') != std::string::npos) return;
   const ChildResult run = RunChild(route.options(flags, text));
   EXPECT_EQ(run.output, route.lines && !Blank(text) ? Separator(1) + alone : alone);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, hints);
   EXPECT_EQ(run.ended, "exit 0");
 }
 
@@ -172,8 +175,10 @@ TEST(InputRoutes, EveryRoutePrintsWhatTheArgumentPrints) {
   const TempDir dir;
   for (const std::string& text : PacketTexts()) {
     SCOPED_TRACE("\"" + text + "\"");
-    const std::string alone = RunArgument(text).output;
-    for (const Route& route : TextRoutes(dir)) ExpectRoutePrints(route, {}, text, alone);
+    const ChildResult argument = RunArgument(text);
+    // The same hints too, such as the one for --url.
+    for (const Route& route : TextRoutes(dir))
+      ExpectRoutePrints(route, {}, text, argument.output, argument.errors);
   }
 }
 
@@ -234,7 +239,8 @@ TEST(InputRoutes, LogPrintsEachNonBlankLineAfterItsSeparator) {
     const ChildResult run = RunChild(options);
     EXPECT_EQ(run.output.size(), expected.size());
     EXPECT_TRUE(run.output == expected);
-    EXPECT_EQ(run.errors, "");
+    // "QQ" lacks the padding that --url would add.
+    EXPECT_EQ(run.errors, kUrlHint);
     EXPECT_EQ(run.ended, "exit 0");
   }
 }
@@ -304,23 +310,34 @@ TEST(InputRoutes, ColourFollowsTheOptionsThenTheEnvironmentThenTheOutput) {
   ASSERT_NE(plain.find('\a'), std::string::npos);
   EXPECT_EQ(ParseTerminalOutput(coloured).finalColor, ConsoleColor::White);
 
+  // Off colour on a terminal, packet bytes are still shown as harmless
+  // characters: the coloured text without its colour sequences.
+  std::string visible = coloured;
+  for (std::size_t at = visible.find("\x1b["); at != std::string::npos; at = visible.find("\x1b[", at)) {
+    visible.erase(at, visible.find('m', at) + 1 - at);
+  }
+  ASSERT_EQ(visible.find('\a'), std::string::npos);
+  ASSERT_NE(visible.find("\xe2\x90\x87"), std::string::npos);
+
+  enum class Shown { Coloured, Visible, Raw };
   struct Row {
     std::vector<std::string> flags;
     std::vector<std::string> environment;
     ChildOutput output;
-    bool colour;
+    Shown shown;
   };
   const Row kRows[] = {
-      {{"--color=always"}, {}, ChildOutput::Pipe(), true},
-      {{"-C"}, {}, ChildOutput::Pipe(), true},
-      {{"--color=always"}, {"NO_COLOR=1"}, ChildOutput::Pipe(), true},
-      {{"--color=auto"}, {}, ChildOutput::Pipe(), false},
-      {{"--color=auto"}, {}, ChildOutput::Terminal(), true},
-      {{"-M"}, {}, ChildOutput::Terminal(), false},
-      {{"--color=never"}, {}, ChildOutput::Terminal(), false},
-      {{}, {"NO_COLOR=1"}, ChildOutput::Terminal(), false},
-      {{}, {"NO_COLOR="}, ChildOutput::Terminal(), true},
-      {{}, {"TERM=dumb"}, ChildOutput::Terminal(), false},
+      {{"--color=always"}, {}, ChildOutput::Pipe(), Shown::Coloured},
+      {{"-C"}, {}, ChildOutput::Pipe(), Shown::Coloured},
+      {{"--color=always"}, {"NO_COLOR=1"}, ChildOutput::Pipe(), Shown::Coloured},
+      {{"--color=auto"}, {}, ChildOutput::Pipe(), Shown::Raw},
+      {{"--color=auto"}, {}, ChildOutput::Terminal(), Shown::Coloured},
+      {{"-M"}, {}, ChildOutput::Terminal(), Shown::Visible},
+      {{"--color=never"}, {}, ChildOutput::Terminal(), Shown::Visible},
+      {{}, {"NO_COLOR=1"}, ChildOutput::Terminal(), Shown::Visible},
+      {{}, {"NO_COLOR="}, ChildOutput::Terminal(), Shown::Coloured},
+      {{}, {"TERM=dumb"}, ChildOutput::Terminal(), Shown::Visible},
+      {{"-M"}, {}, ChildOutput::Pipe(), Shown::Raw},
   };
   for (const Row& row : kRows) {
     ChildOptions options = terminal;
@@ -329,7 +346,9 @@ TEST(InputRoutes, ColourFollowsTheOptionsThenTheEnvironmentThenTheOutput) {
     options.output = row.output;
     const ChildResult run = RunChild(options);
     SCOPED_TRACE(::testing::PrintToString(row.flags) + " " + ::testing::PrintToString(row.environment));
-    EXPECT_EQ(run.output, row.colour ? coloured : plain);
+    EXPECT_EQ(run.output, row.shown == Shown::Coloured  ? coloured
+                          : row.shown == Shown::Visible ? visible
+                                                        : plain);
     EXPECT_EQ(run.ended, "exit 0");
   }
 }
@@ -384,9 +403,9 @@ TEST(InputRoutes, ExitStatusTellsHowTheRunEnded) {
   const Row kRows[] = {
       {{.arguments = {"-e", "lAUAAMM="}}, "", 0},
       {{.arguments = {"-e", "-l"}, .input = "lAUAAMM=\n\n" + EncodeBase64(kFrames[3])}, "", 0},
-      {{.arguments = {"-l"}, .input = badLog}, "", 0},
-      {{.arguments = {"-e", "-l"}, .input = badLog}, "", 3},
-      {{.arguments = {"-e", "QQ"}}, "", 3},
+      {{.arguments = {"-l"}, .input = badLog}, std::string(kUrlHint), 0},
+      {{.arguments = {"-e", "-l"}, .input = badLog}, std::string(kUrlHint), 3},
+      {{.arguments = {"-e", "QQ"}}, std::string(kUrlHint), 3},
       {{.arguments = {"-e", EncodeBase64(kFrames[4])}}, "", 3},
       {{.arguments = {"-e", "-x", "94050"}}, "", 3},
       {{.arguments = {"-e", "--raw"}, .input = "\x93\x01\x02\x03"}, "", 3},

@@ -110,21 +110,26 @@ TEST(ProcessOutput, TerminalShowsEscapesInStringsVisibly) {
   EXPECT_EQ(onFile.output, "Packet update '1' at 00:00:00:\r\nTopic set to: \"\x1b[2J\xc2\x9b\x7f\"\r\n");
 }
 
+// The hints on standard error, which leave standard output as it is.
+constexpr std::string_view kStandardInputHint = "wirepeek: hint: - reads the packet from standard input\n";
+constexpr std::string_view kUrlHint = "wirepeek: hint: the text may be URL-safe Base64, which --url reads\n";
+
 TEST(ProcessOutput, RunsThatStopBeforeTheMessagesSendNoColour) {
   const struct {
     std::vector<std::string> arguments;
     const char* text;
+    std::string_view errors;
   } cases[] = {
-      {{}, "Usage: wirepeek [base64 encoded packet]\r\n"},
-      {{"QQ"}, "Error: Base64 decode returned InvalidData\r\n"},
-      {{""}, ""},
-      {{" \t\r\n"}, ""},
+      {{}, "Usage: wirepeek [base64 encoded packet]\r\n", kStandardInputHint},
+      {{"QQ"}, "Error: Base64 decode returned InvalidData\r\n", kUrlHint},
+      {{""}, "", ""},
+      {{" \t\r\n"}, "", ""},
   };
   for (const auto& c : cases) {
     const ChildResult run = RunToTerminal(c.arguments);
     EXPECT_EQ(run.ended, "exit 0");
     EXPECT_EQ(run.output, c.text);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, c.errors);
   }
 }
 
@@ -145,7 +150,7 @@ TEST(ProcessOutput, EveryPathFlushesBeforeExit) {
     const ChildResult run = RunToPipe(c.arguments);
     EXPECT_EQ(run.ended, "exit 0");
     EXPECT_EQ(run.output, c.text);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, c.arguments.empty() ? kStandardInputHint : "");
   }
 }
 
@@ -210,7 +215,7 @@ TEST(ProcessOutput, FullDeviceFailsWithOneLine) {
        {std::vector<std::string>{}, {"lAUAAMM="}, {NestedArraysPacket(2000)}}) {
     const ChildResult run = RunChild({.arguments = arguments, .output = ChildOutput::Into(full)});
     EXPECT_EQ(run.ended, "exit 1");
-    EXPECT_EQ(run.errors, expected);
+    EXPECT_EQ(run.errors, expected + std::string(arguments.empty() ? kStandardInputHint : ""));
   }
   ::close(full);
 }

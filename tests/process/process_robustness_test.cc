@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <simdjson.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +16,15 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,7 +56,9 @@ constexpr const char* kThreeLevels = "lAEAEd1/////3X/////df////8E=";
 // default: resource limits, dispositions; only async-signal-safe calls.
 class Child {
  public:
-  Child(const std::vector<std::string>& arguments, int output, const std::function<void()>& beforeExec = {}) {
+  // Standard input is the test's own unless `input` is a descriptor.
+  Child(const std::vector<std::string>& arguments, int output, const std::function<void()>& beforeExec = {},
+        int input = -1) {
     std::vector<std::string> texts = {WIREPEEK_BINARY};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -65,6 +74,7 @@ class Child {
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+      if (input >= 0) ::dup2(input, STDIN_FILENO);
       ::dup2(output, STDOUT_FILENO);
       ::dup2(errorPipe[1], STDERR_FILENO);
       ::close_range(3, ~0U, 0);
@@ -492,12 +502,14 @@ TEST(ProcessRobustness, StopOnTerminalResetsAndContinueSendsTheColourAgain) {
     PseudoTerminal terminal;
     ASSERT_TRUE(terminal.Ready());
     TerminalReader reader(terminal.FarEnd());
-    Child child({kOneLevel}, terminal.Terminal());
+    // A process group of its own, whose parent is outside it, takes SIGTSTP
+    // by its default action, which stops it by that signal.
+    Child child({kOneLevel}, terminal.Terminal(), [] { ::setpgid(0, 0); });
     terminal.CloseTerminal();
     ASSERT_TRUE(reader.WaitFor(Started));
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     ::kill(child.Pid(), SIGTSTP);
-    EXPECT_EQ(child.Wait(kBound, true), "stopped " + std::to_string(SIGSTOP));
+    EXPECT_EQ(child.Wait(kBound, true), "stopped " + std::to_string(SIGTSTP));
     std::string stopped;
     ASSERT_TRUE(reader.WaitFor([&](std::string_view shown) {
       stopped = shown;
@@ -548,6 +560,320 @@ TEST(ProcessRobustness, SignalsLeftAloneWithoutColourOrWhenIgnored) {
     ::kill(child.Pid(), SIGTERM);
     EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGTERM));
     EXPECT_TRUE(reader.Text().ends_with("\x1b[0m"));
+  }
+}
+
+// How soon a signal must act, in every state of a coloured run.
+constexpr milliseconds kActWithin{100};
+
+std::string ProcText(pid_t pid, const char* file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether the child sleeps inside system call `number`.
+bool SleepsIn(pid_t pid, long number) {
+  const std::string stat = ProcText(pid, "stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
+  return ProcText(pid, "syscall").starts_with(std::to_string(number) + " ");
+}
+
+// Whether the child has a handler for `signal`.
+bool Catches(pid_t pid, int signal) {
+  const std::string status = ProcText(pid, "status");
+  const std::size_t at = status.find("SigCgt:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+  return ((mask >> (signal - 1)) & 1U) != 0;
+}
+
+// Polls `done` until it holds, at most kBound.
+bool PollUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+// Writes lines of `line` into a pipe until its reader has gone.
+class EndlessInput {
+ public:
+  explicit EndlessInput(const std::string& line) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string chunk;
+    while (chunk.size() < 65536) chunk += line;
+    thread_ = std::thread([this, chunk] {
+      while (::write(pipe_.ends[1], chunk.data(), chunk.size()) > 0) {
+      }
+    });
+  }
+  EndlessInput(const EndlessInput&) = delete;
+  EndlessInput& operator=(const EndlessInput&) = delete;
+  ~EndlessInput() {
+    pipe_.CloseReader();
+    thread_.join();
+  }
+  int Reader() const { return pipe_.ends[0]; }
+  void Started() { pipe_.CloseReader(); }
+
+ private:
+  Pipe pipe_;
+  std::thread thread_;
+};
+
+bool ShowsPacket(std::string_view shown) { return shown.find("True") != std::string_view::npos; }
+
+// A run that waits for input: for the next line of a pipe, for a terminal,
+// or for a FIFO's writer. Each signal acts at once, the colour is reset
+// where one was sent, and SIGTSTP stops the run by its own action.
+TEST(ProcessRobustness, SignalsActWhileWaitingForInput) {
+  const TempDir dir;
+  const std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  enum class Wait { Line, Terminal, Fifo };
+  for (const Wait wait : {Wait::Line, Wait::Terminal, Wait::Fifo}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", wait " + std::to_string(static_cast<int>(wait)));
+      PseudoTerminal terminal;
+      PseudoTerminal input;
+      Pipe lines;
+      ASSERT_TRUE(terminal.Ready() && input.Ready());
+      TerminalReader reader(terminal.FarEnd());
+      const std::vector<std::string> arguments = wait == Wait::Line ? std::vector<std::string>{"-C", "-l"}
+                                                 : wait == Wait::Terminal
+                                                     ? std::vector<std::string>{"-C", "-"}
+                                                     : std::vector<std::string>{"-C", "-i", fifo};
+      const int in = wait == Wait::Terminal ? input.Terminal() : lines.ends[0];
+      Child child(
+          arguments, terminal.Terminal(),
+          [] {
+            ::setpgid(0, 0);
+            WithoutCore();
+          },
+          in);
+      terminal.CloseTerminal();
+      lines.CloseReader();
+      long call = SYS_read;
+      if (wait == Wait::Line) {
+        ASSERT_EQ(::write(lines.ends[1], "lAUAAMM=\n", 9), 9);
+        ASSERT_TRUE(reader.WaitFor(ShowsPacket));
+      } else if (wait == Wait::Fifo) {
+        call = SYS_openat;
+      }
+      ASSERT_TRUE(PollUntil([&] { return Catches(child.Pid(), SIGINT) && SleepsIn(child.Pid(), call); }));
+      ::kill(child.Pid(), signal);
+      if (signal == SIGTSTP) {
+        EXPECT_EQ(child.Wait(kActWithin, true), "stopped " + std::to_string(SIGTSTP));
+        ::kill(child.Pid(), SIGTERM);
+        ::kill(child.Pid(), SIGCONT);
+        EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGTERM));
+      } else {
+        EXPECT_EQ(child.Wait(kActWithin), "signal " + std::to_string(signal));
+      }
+      const std::string shown = reader.Text();
+      EXPECT_EQ(BrokenSequence(shown), "");
+      if (wait == Wait::Line) {
+        EXPECT_TRUE(shown.ends_with("\x1b[0m")) << shown;
+      }
+    }
+  }
+}
+
+// A run busy on input that prints little or nothing: a long run of lines
+// that are no packets, or a stream that never ends.
+TEST(ProcessRobustness, SignalsActOnInputThatIsNoPacket) {
+  {
+    SCOPED_TRACE("lines that are no packets");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    TerminalReader reader(terminal.FarEnd());
+    EndlessInput input("!!!!\n");
+    Child child({"-C", "-l"}, terminal.Terminal(), {}, input.Reader());
+    terminal.CloseTerminal();
+    input.Started();
+    ASSERT_TRUE(reader.WaitFor([](std::string_view shown) { return shown.size() > 100000; }));
+    ::kill(child.Pid(), SIGTERM);
+    EXPECT_EQ(child.Wait(kActWithin), "signal " + std::to_string(SIGTERM));
+    const std::string shown = reader.Text();
+    EXPECT_EQ(BrokenSequence(shown), "");
+    EXPECT_EQ(LastColor(shown), "\x1b[0m");
+  }
+  {
+    SCOPED_TRACE("a stream of zeros");
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    TerminalReader reader(terminal.FarEnd());
+    Child child({"-C", "-i", "/dev/zero"}, terminal.Terminal());
+    terminal.CloseTerminal();
+    ASSERT_TRUE(PollUntil([&] { return Catches(child.Pid(), SIGINT); }));
+    ::kill(child.Pid(), SIGINT);
+    EXPECT_EQ(child.Wait(kActWithin), "signal " + std::to_string(SIGINT));
+  }
+  {
+    SCOPED_TRACE("a processor time limit over lines that are no packets");
+    // Into nothing, so that the run spends its second of processor time soon.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    EndlessInput input("!!!!\n");
+    Child child(
+        {"-C", "-l"}, null,
+        [] {
+          WithoutCore();
+          const rlimit limit{1, 3};
+          ::setrlimit(RLIMIT_CPU, &limit);
+        },
+        input.Reader());
+    ::close(null);
+    input.Started();
+    EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGXCPU));
+  }
+}
+
+// A write that a terminal nobody reads never takes: the run dies of the
+// signal without the reset it cannot send.
+TEST(ProcessRobustness, SignalsEndAWriteThatWaitsForever) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
+    Child child({"-C", kOneLevel}, terminal.Terminal());
+    terminal.CloseTerminal();
+    ASSERT_TRUE(PollUntil([&] { return SleepsIn(child.Pid(), SYS_write); }));
+    ::kill(child.Pid(), signal);
+    EXPECT_EQ(child.Wait(kActWithin), "signal " + std::to_string(signal));
+  }
+}
+
+// With no shell to continue it, as after setsid, a stop request is dropped
+// and the run goes on.
+TEST(ProcessRobustness, StopWithoutAShellIsDropped) {
+  PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.Ready());
+  TerminalReader reader(terminal.FarEnd());
+  Pipe lines;
+  Child child(
+      {"-C", "-l"}, terminal.Terminal(), [] { ::setsid(); }, lines.ends[0]);
+  terminal.CloseTerminal();
+  lines.CloseReader();
+  ASSERT_TRUE(PollUntil([&] { return Catches(child.Pid(), SIGINT) && SleepsIn(child.Pid(), SYS_read); }));
+  ::kill(child.Pid(), SIGTSTP);
+  ASSERT_EQ(::write(lines.ends[1], "lAUAAMM=\n", 9), 9);
+  EXPECT_TRUE(reader.WaitFor(ShowsPacket));
+  ::kill(child.Pid(), SIGINT);
+  EXPECT_EQ(child.Wait(), "signal " + std::to_string(SIGINT));
+}
+
+// Standard input that a parent left non-blocking is waited for, not an
+// error: each route reads it once the packet comes.
+TEST(ProcessRobustness, NonBlockingInputIsWaitedFor) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input;
+  } kRoutes[] = {
+      {{"-l"}, "lAUAAMM=\n"},
+      {{"-"}, "lAUAAMM="},
+      {{"--raw"}, std::string("\x94\x05\x00\x00\xc3", 5)},
+  };
+  for (const auto& route : kRoutes) {
+    SCOPED_TRACE(route.arguments[0]);
+    Pipe input;
+    Pipe output;
+    ASSERT_EQ(::fcntl(input.ends[0], F_SETFL, O_NONBLOCK), 0);
+    Child child(route.arguments, output.ends[1], {}, input.ends[0]);
+    input.CloseReader();
+    output.CloseWriter();
+    // The first read found nothing; the run now waits for more.
+    ASSERT_TRUE(
+        PollUntil([&] { return SleepsIn(child.Pid(), SYS_poll) || SleepsIn(child.Pid(), SYS_ppoll); }));
+    ASSERT_EQ(::write(input.ends[1], route.input.data(), route.input.size()),
+              static_cast<ssize_t>(route.input.size()));
+    input.CloseWriter();
+    const std::string shown = ReadAll(output.ends[0]);
+    EXPECT_TRUE(shown.ends_with("Packet update '5' at 00:00:00:\r\nTopic set to: True\r\n")) << shown;
+    EXPECT_EQ(child.Wait(), "exit 0");
+    EXPECT_EQ(child.Errors(), "");
+  }
+}
+
+// A log whose objects hold back what memory must keep: nested containers,
+// keys and strings of invalid UTF-8, errors inside messages, and error
+// objects of their own.
+std::string HoldingLog() {
+  ByteVector payload;
+  for (int i = 0; i < 100; ++i) payload.insert(payload.end(), {0x81, 0xa2, 0xff, 0xfe});  // {"\xff\xfe":
+  constexpr std::uint32_t kStrings = 200000;
+  payload.insert(payload.end(), {0xdd, 0x00, 0x03, 0x0d, 0x40});  // an array of kStrings
+  for (std::uint32_t i = 0; i < kStrings; ++i) payload.insert(payload.end(), {0xa1, 0x80});  // "\x80"
+  payload.push_back(0xc1);  // a code never used, then the frame ends inside the maps
+  ByteVector frame = {0x94, 0x05, 0x00, 0x05, 0xc6};
+  for (int shift = 24; shift >= 0; shift -= 8)
+    frame.push_back(static_cast<std::uint8_t>(payload.size() >> shift));
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  std::string log;
+  for (int line = 0; line < 3; ++line) log += EncodeBase64(frame) + "\n!!!!\n";
+  return log;
+}
+
+// Why `output` is not lines of whole JSON objects; empty when it is.
+std::string BrokenJsonLine(std::string_view output) {
+  if (!output.empty() && output.back() != '\n') return "the last line has no LF";
+  static simdjson::dom::parser parser;
+  for (std::size_t number = 1; !output.empty(); ++number) {
+    const std::string_view line = output.substr(0, output.find('\n'));
+    output.remove_prefix(line.size() + 1);
+    // As deep as the deepest nesting a packet argument holds.
+    if (parser.allocate(std::max<std::size_t>(line.size(), 64), std::size_t{1} << 20) != simdjson::SUCCESS)
+      return "no parser";
+    simdjson::dom::object object;
+    if (parser.parse(simdjson::padded_string(line)).get(object) != simdjson::SUCCESS)
+      return "line " + std::to_string(number) + ": " +
+             std::string(line.substr(line.size() - std::min<std::size_t>(line.size(), 200)));
+  }
+  return "";
+}
+
+// Memory that runs out anywhere in a JSON run leaves every line of the
+// output whole JSON: the open object is closed with an "error" member.
+TEST(ProcessRobustness, JsonOutOfMemoryLeavesEveryLineWhole) {
+  if (WithSanitizer()) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  const TempDir dir;
+  const std::string log = dir.Write("log", HoldingLog());
+  const struct {
+    std::vector<std::string> arguments;
+    bool fromLog;
+  } kRuns[] = {
+      {{"--json", NestedArrays(kLargestArgument)}, false},
+      {{"--json", "-l"}, true},
+  };
+  for (const auto& run : kRuns) {
+    int cutShort = 0;
+    // From the least that the program starts in.
+    for (rlim_t kib = 2048; kib <= rlim_t{12} * 1024; kib += 256) {
+      SCOPED_TRACE(std::to_string(kib) + " KiB, " + run.arguments[1].substr(0, 10));
+      const int input = run.fromLog ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      Pipe pipe;
+      Child child(
+          run.arguments, pipe.ends[1], [kib] { SetLimit(RLIMIT_AS, kib * 1024); }, input);
+      if (input >= 0) ::close(input);
+      pipe.CloseWriter();
+      const std::string output = ReadAll(pipe.ends[0]);
+      const std::string ended = child.Wait();
+      const std::string errors = child.Errors();
+      EXPECT_EQ(BrokenJsonLine(output), "");
+      if (ended == "exit 1") {
+        EXPECT_EQ(errors, "wirepeek: out of memory\n");
+        if (output.find("\"error\":\"out of memory\"") != std::string::npos) ++cutShort;
+      } else {
+        EXPECT_EQ(ended, "exit 0");
+        EXPECT_EQ(errors, "");
+      }
+    }
+    // Some limits fell inside an object.
+    EXPECT_GT(cutShort, 0);
   }
 }
 

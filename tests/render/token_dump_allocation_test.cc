@@ -88,8 +88,9 @@ std::size_t AllocationsToDump(const std::vector<std::uint8_t>& frame) {
   RunPacket<TokenDump<Writer<Sink>>> packets(dump, TextEncoding::Base64);
   allocations = 0;
   counting = true;
-  packets.PrintFrame(frame);
+  const bool printed = packets.PrintFrame(frame);
   counting = false;
+  EXPECT_TRUE(printed);
   buffer.Flush();
   return allocations;
 }

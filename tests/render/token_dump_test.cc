@@ -32,7 +32,7 @@ std::string Dump(const Frame& frame, SinkArguments... arguments) {
   Sink sink(buffer, arguments...);
   Writer<Sink> writer(sink);
   TokenDump<Writer<Sink>> dump(writer);
-  RunPacket<TokenDump<Writer<Sink>>>(dump, TextEncoding::Base64).PrintFrame(frame);
+  EXPECT_TRUE(RunPacket<TokenDump<Writer<Sink>>>(dump, TextEncoding::Base64).PrintFrame(frame));
   buffer.Flush();
   return device.Text();
 }
