@@ -31,7 +31,7 @@ TEST(ExplainRoute, EveryRouteDumps) {
     ChildOptions options;
     std::string output;
     std::string ended;
-    std::string errors = "";
+    std::string errors{};
   } cases[] = {
       {{.arguments = {"--explain", "lAUAAMM="}}, Dump("\r\n"), "exit 0"},
       {{.arguments = {"--explain", "--lf", "-"}, .input = "lAUAAMM=\n"}, Dump("\n"), "exit 0"},
