@@ -42,6 +42,7 @@ enum class Id {
   Pcap,
   WsPort,
   Encode,
+  Explain,
 };
 
 enum class Value { None, Required, Optional };
@@ -86,6 +87,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Csv, '\0', "csv", Value::None},
     OptionName{Id::MergeStats, '\0', "merge-stats", Value::Optional},
     OptionName{Id::Field, '\0', "field", Value::Required},
+    OptionName{Id::Explain, '\0', "explain", Value::None},
 };
 
 // A long name in full, or an unambiguous start of one, as getopt_long
@@ -310,6 +312,9 @@ class Parser {
       case Id::Encode:
         options_.encode = true;
         break;
+      case Id::Explain:
+        options_.explain = true;
+        break;
     }
     return std::nullopt;
   }
@@ -349,6 +354,16 @@ class Parser {
   }
 
   std::variant<Options, UsageError> Resolve(std::optional<std::string_view> operand) {
+    // The dump shows every token of what it reads: it neither selects, nor
+    // counts, nor tabulates.
+    if (options_.explain) {
+      for (const auto& [set, name] :
+           {std::pair{options_.selection.Narrows(), "--topic, --kind, --type, --errors"},
+            std::pair{options_.stats != StatsMode::None, "--stats"}, std::pair{options_.csv, "--csv"},
+            std::pair{options_.mergeStats, "--merge-stats"}, std::pair{options_.field > 0, "--field"}}) {
+        if (set) return Error({"options ", "--explain", " and ", name, " cannot be combined"});
+      }
+    }
     if (options_.stats == StatsMode::Tsv && options_.json)
       return Error({"options ", "--stats=tsv", " and ", "--json", " cannot be combined"});
     if (options_.csv && (options_.json || options_.stats != StatsMode::None))
@@ -368,6 +383,8 @@ class Parser {
     }
     if (options_.encode && options_.json)
       return Error({"options ", "--encode", " and ", "--json", " cannot be combined"});
+    if (options_.encode && options_.explain)
+      return Error({"options ", "--encode", " and ", "--explain", " cannot be combined"});
     using Kind = PacketSource::Kind;
     if (options_.capture) return ResolveCapture(operand);
     if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});

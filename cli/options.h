@@ -60,7 +60,8 @@ struct Options {
   // ports whose connections are WebSocket from their first byte.
   bool capture = false;
   std::vector<std::uint16_t> webSocketPorts;
-  bool encode = false;  // --encode: JSON Lines back to packets
+  bool encode = false;   // --encode: JSON Lines back to packets
+  bool explain = false;  // --explain: one line per token, annotated
 
   friend bool operator==(const Options&, const Options&) = default;
 };

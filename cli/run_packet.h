@@ -20,6 +20,8 @@ class RunPacket {
   // nothing printed, for a frame longer than the reader's offsets reach.
   [[nodiscard]] bool PrintFrame(Bytes frame) {
     if (frame.size() > MessagePackReader::kLargestBuffer) return false;
+    // A renderer that shows the frame's bytes beside what the walk reads.
+    if constexpr (requires { renderer_.BeginFrame(frame); }) renderer_.BeginFrame(frame);
     MessagePackReader reader(frame);
     MessageLoop<Renderer>(renderer_).ReadBytes(reader);
     return true;

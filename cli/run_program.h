@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "cli/encode_session.h"
+#include "cli/explain_session.h"
 #include "cli/help_text.h"
 #include "cli/merge_stats.h"
 #include "cli/options.h"
@@ -66,7 +67,9 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
     } else if (options.json) {
       // JSON Lines: LF line ends and no colour, whatever the options say of them.
       JsonSink sink(out.Buffer());
-      if (options.stats != StatsMode::None) {
+      if (options.explain) {
+        end = RunExplain(options, sink);
+      } else if (options.stats != StatsMode::None) {
         end = RunTraffic<StatsRenderer>(options, sink, StatsForm::Json);
       } else if (options.field > 0) {
         end = RunTraffic<JsonRenderer<JsonSink, true>>(options, sink);
@@ -85,6 +88,10 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
     } else {
       end = out.RunText(options, [&options](auto& sink) {
         using Sink = std::remove_reference_t<decltype(sink)>;
+        // The dump has a session for each of the program's own sinks.
+        if constexpr (requires { RunExplain(options, sink); }) {
+          if (options.explain) return RunExplain(options, sink);
+        }
         if (options.stats != StatsMode::None) {
           const StatsForm form = options.stats == StatsMode::Tsv ? StatsForm::Tsv : StatsForm::Table;
           return RunTraffic<StatsRenderer>(options, sink, form);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -142,21 +143,26 @@ class Session {
   // --field=N: field N of the line is the packet, and the others name it;
   // false as PrintText is.
   [[nodiscard]] bool PrintField(std::string_view line) {
-    SplitFields(line, fields_);
-    const std::size_t field = options_.field;
-    if (fields_.size() < field) {
+    if constexpr (!requires(Renderer & r) { r.FieldMissing(std::size_t{0}); }) {
+      assert(false && "the options give --field only to renderers that carry fields");
+      return !line.empty();
+    } else {
+      SplitFields(line, fields_);
+      const std::size_t field = options_.field;
+      if (fields_.size() < field) {
+        renderer_.BeginFields(fields_);
+        renderer_.FieldMissing(field);
+        return true;
+      }
+      const std::string_view packet = fields_[field - 1];
+      fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(field - 1));
       renderer_.BeginFields(fields_);
-      renderer_.FieldMissing(field);
+      const std::uint64_t before = packets_.NotPackets();
+      if (!packets_.PrintText(packet)) return false;
+      if (packets_.NotPackets() != before) [[unlikely]]
+        NoteNotAPacket(packet);
       return true;
     }
-    const std::string_view packet = fields_[field - 1];
-    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(field - 1));
-    renderer_.BeginFields(fields_);
-    const std::uint64_t before = packets_.NotPackets();
-    if (!packets_.PrintText(packet)) return false;
-    if (packets_.NotPackets() != before) [[unlikely]]
-      NoteNotAPacket(packet);
-    return true;
   }
 
   // A frame too long for the reader ends the run: never a silent cut.

@@ -17,7 +17,7 @@ cmake --build "$build" >"$build/build.log" || { cat "$build/build.log" >&2; exit
 rm -rf "$build/profiles"
 mkdir -p "$build/profiles"
 objects=()
-for target in command_line decoder front_end text_forms json capture; do
+for target in command_line decoder front_end text_forms json capture explain; do
   binary=$build/fuzz/${target}_fuzzer
   objects+=(-object "$binary")
   # Inputs named one by one are only run, never added to a corpus.

@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 ../tools/install-deps.sh xxd
 
 rm -rf corpus
-mkdir -p corpus/command_line corpus/decoder corpus/front_end corpus/json corpus/text_forms corpus/capture corpus/encode
+mkdir -p corpus/command_line corpus/decoder corpus/explain corpus/front_end corpus/json corpus/text_forms corpus/capture corpus/encode
 
 # frame NAME HEX: one decoder seed and its Base64 form for the front end.
 frame() {
@@ -69,6 +69,13 @@ frame header_widths '94ce00010000cd010000c3'
 
 # JSON: every decoder frame, and strings and keys that need escapes or are
 # not UTF-8.
+# The annotated dump: frames with every kind of token line and error view.
+for seed in raw_nested ext_under_array str_array_bad_key deep_maps two_messages raw_int rtt_raw truncated_header; do
+  cp "corpus/decoder/$seed" corpus/explain/
+done
+printf '\x94\x05\x00\x05\xc4\x03\x81\x01\x02\x94' >corpus/explain/raw_failure
+printf '\x94\x05\x00\x05\xc4\x05\x82\xc0\x01\x02\x03' >corpus/explain/raw_not_read
+
 cp corpus/decoder/* corpus/json/
 json() { echo -n "$2" | xxd -r -p >"corpus/json/$1"; }
 json str_escapes '94050004a9225c0a011f7fc280c2a0'

@@ -69,6 +69,14 @@ class InPlaceText {
     Format(TextForms::FormatIsoUtcDateTime, instant);
   }
 
+  // Program text that `compose` writes at the cursor, returning its end:
+  // a renderer's own layout of fixed columns, in one pass.
+  template <typename Compose>
+  [[gnu::always_inline]] void WriteComposed(Compose compose) {
+    colours_.BeforeText(cursor_);
+    cursor_ = compose(cursor_);
+  }
+
   char* Cursor() const { return cursor_; }
   const Colours& GetColours() const { return colours_; }
 

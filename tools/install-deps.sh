@@ -42,6 +42,8 @@ command -v npm >/dev/null || packages+=(npm)
 # --pcap: zlib for permessage-deflate, libpcap to check the capture reader against, tshark as
 # the peer of its tests, and what tools/make-capture-fixtures.py makes the captures with.
 packages+=(zlib1g-dev libpcap-dev tshark tcpdump python3-websockets python3-scapy)
+# Decoders written elsewhere, that --explain's tokens are checked against.
+packages+=(fq)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

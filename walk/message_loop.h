@@ -13,6 +13,7 @@
 #include "walk/message_head.h"
 #include "walk/muted_renderer.h"
 #include "walk/selection.h"
+#include "walk/token_role.h"
 #include "walk/typed_value.h"
 #include "walk/value_walk.h"
 #include "walk/walk_error.h"
@@ -57,23 +58,32 @@ class MessageLoop {
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
     assert(!reader.AtEnd());
+    using Kind = TokenRole::Kind;
     // Where the message begins, for a renderer that measures messages.
-    std::int32_t start = 0;
-    if constexpr (kMeasures) start = reader.Offset();
+    std::int32_t begin = 0;
+    if constexpr (kMeasures) begin = reader.Offset();
     std::int32_t count;
+    std::int32_t start = TokenReports::Start<Renderer>(reader);
     if (!reader.TryReadArrayHeader(count)) {
       out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
       return false;
     }
+    TokenReports::Read(out_, reader, start, {Kind::Message});
     if (count != 4) {
       out_.Error(WalkError::WrongLength(count, reader.Offset()));
       return false;
     }
     MessageHead head;
+    start = TokenReports::Start<Renderer>(reader);
     head.topicId = reader.ReadInt64();
+    TokenReports::Read(out_, reader, start, {Kind::TopicId});
+    start = TokenReports::Start<Renderer>(reader);
     head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
+    TokenReports::Read(out_, reader, start, {Kind::Timestamp});
+    start = TokenReports::Start<Renderer>(reader);
     head.dataType = reader.ReadByte();
-    if constexpr (kMeasures) head.offset = start;
+    TokenReports::Read(out_, reader, start, {Kind::DataTypeCode});
+    if constexpr (kMeasures) head.offset = begin;
     if constexpr (kSelects) {
       switch (out_.Judge(head)) {
         case Selection::Verdict::Skip:

@@ -6,6 +6,7 @@
 #include "walk/data_type.h"
 #include "walk/message_head.h"
 #include "walk/rtt_date.h"
+#include "walk/token_role.h"
 #include "walk/value_walk.h"
 #include "walk/walk_error.h"
 
@@ -23,27 +24,32 @@ class TypedValue {
   bool WriteTypedValue(MessagePackReader& reader, const MessageHead& head) {
     const bool rtt = head.Rtt();
     const std::uint8_t code = head.dataType;
+    const std::int32_t start = TokenReports::Start<Renderer>(reader);
     switch (static_cast<DataType>(code)) {
       case DataType::Boolean: {
         const bool value = reader.ReadBoolean();
+        reportValue(reader, start);
         if (rtt) return notATime(reader, code, value, {});
         out_.TypedBoolean(value);
         return true;
       }
       case DataType::Float64: {
         const double value = reader.ReadDouble();
+        reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromFloat64(value));
         out_.TypedFloat64(value);
         return true;
       }
       case DataType::Int: {
         const std::int64_t value = reader.ReadInt64();
+        reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromInt64(value));
         out_.TypedInt64(value);
         return true;
       }
       case DataType::Float32: {
         const float value = reader.ReadSingle();
+        reportValue(reader, start);
         if (rtt) return writeRttDate(value, RttDate::MillisecondsFromFloat32(value));
         out_.TypedFloat32(value);
         return true;
@@ -54,6 +60,7 @@ class TypedValue {
           out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::String, reader.Offset()));
           return false;
         }
+        reportValue(reader, start);
         if (rtt) return notATime(reader, code, false, value);
         out_.TypedString(value);
         return true;
@@ -66,7 +73,8 @@ class TypedValue {
           return false;
         }
         MessagePackReader payload(*reader.ReadBytes());
-        values_.WriteValue(payload, 0);
+        TokenReports::Read(out_, reader, start, {TokenRole::Kind::RawPayload});
+        writePayload(payload);
         return true;
       }
       case DataType::BooleanArray:
@@ -83,6 +91,26 @@ class TypedValue {
   }
 
  private:
+  void reportValue(const MessagePackReader& reader, std::int32_t start) {
+    TokenReports::Read(out_, reader, start, {TokenRole::Kind::Value});
+  }
+
+  // The payload's first value; the rest of its bytes nobody reads.
+  void writePayload(MessagePackReader& payload) {
+    if constexpr (HearsTokens<Renderer>) {
+      try {
+        values_.WriteValue(payload, 0);
+      } catch (...) {
+        // The error line names the frame's offset; this is the inner one.
+        out_.PayloadFailure(payload.Offset());
+        throw;
+      }
+      if (!payload.AtEnd()) out_.PayloadNotRead(payload.Offset(), payload.Remaining());
+    } else {
+      values_.WriteValue(payload, 0);
+    }
+  }
+
   // An RTT message whose value is of a type no time has; always stops the loop.
   bool notATime(const MessagePackReader& reader, std::uint8_t code, bool flag, Bytes text) {
     out_.Error(WalkError::NotATime(code, flag, text, reader.Offset()));

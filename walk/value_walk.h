@@ -7,6 +7,7 @@
 #include "base/signal_checkpoint.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/container_stack.h"
+#include "walk/token_role.h"
 #include "walk/walk_error.h"
 
 namespace wirepeek {
@@ -46,31 +47,45 @@ class ValueWalk {
   // A whole scalar, an empty container, or the opening of a non-empty one,
   // which it pushes.
   [[gnu::always_inline]] void writeOpening(MessagePackReader& reader) {
+    const std::int32_t start = TokenReports::Start<Renderer>(reader);
     switch (reader.PeekType()) {
-      case MessagePackType::Integer:
-        out_.Integer(reader.ReadInt64());
+      case MessagePackType::Integer: {
+        const std::int64_t value = reader.ReadInt64();
+        reportToken(reader, start);
+        out_.Integer(value);
         return;
+      }
       case MessagePackType::Nil:
         reader.Consume(1);
+        reportToken(reader, start);
         out_.Nil();
         return;
-      case MessagePackType::Boolean:
-        out_.Boolean(reader.ReadBoolean());
+      case MessagePackType::Boolean: {
+        const bool value = reader.ReadBoolean();
+        reportToken(reader, start);
+        out_.Boolean(value);
         return;
-      case MessagePackType::Float:
+      }
+      case MessagePackType::Float: {
         // Each width goes on as it is stored; the renderer decides its form.
         if (reader.PeekCode() == 0xcb) {
-          out_.Float64(reader.ReadDouble());
+          const double value = reader.ReadDouble();
+          reportToken(reader, start);
+          out_.Float64(value);
         } else {
-          out_.Float(reader.ReadSingle());
+          const float value = reader.ReadSingle();
+          reportToken(reader, start);
+          out_.Float(value);
         }
         return;
+      }
       case MessagePackType::String: {
         Bytes value;
         if (!reader.TryReadStringSpan(value)) {
           reportUnexpected(reader, Context::String);
           return;
         }
+        reportToken(reader, start);
         out_.String(value);
         return;
       }
@@ -80,6 +95,7 @@ class ValueWalk {
           reportUnexpected(reader, Context::Binary);
           return;
         }
+        reportToken(reader, start);
         out_.Binary(bytes->Span());
         return;
       }
@@ -91,6 +107,8 @@ class ValueWalk {
           reportUnexpected(reader, isMap ? Context::Map : Context::Array);
           return;
         }
+        // Its role is to the container around it, so reported before the push.
+        reportToken(reader, start);
         // Held before it is printed: memory that runs out leaves no bracket
         // printed that the stack does not know of.
         if (count > 0) open_.Push({count, 0, depth_ + static_cast<std::int32_t>(open_.Depth()), isMap});
@@ -98,6 +116,7 @@ class ValueWalk {
         return;
       }
       default:  // Unknown and Extension tokens stay where they are.
+        if constexpr (HearsTokens<Renderer>) out_.UnreadToken(start, roleHere());
         out_.Unknown(reader.PeekCode());
         return;
     }
@@ -136,6 +155,7 @@ class ValueWalk {
     }
     Bytes key;
     bool read = false;
+    const std::int32_t start = TokenReports::Start<Renderer>(reader);
     try {
       read = reader.TryReadStringSpan(key);
     } catch (...) {
@@ -148,8 +168,25 @@ class ValueWalk {
       reportUnexpected(reader, Context::Key);
       return false;
     }
+    if constexpr (HearsTokens<Renderer>) {
+      out_.Token(
+          start, reader.Offset() - start,
+          {TokenRole::Kind::Key, open_.Innermost().next - 1, static_cast<std::int32_t>(open_.Depth())});
+    }
     out_.MapKey(level + 1, key, following);
     return true;
+  }
+
+  // What the token about to be read is to the container around it.
+  TokenRole roleHere() {
+    const auto depth = static_cast<std::int32_t>(open_.Depth());
+    if (depth == 0) return {TokenRole::Kind::Value, 0, 0};
+    const ContainerStack::Container& container = open_.Innermost();
+    if (container.isMap) return {TokenRole::Kind::KeyedValue, container.next - 1, depth};
+    return {TokenRole::Kind::Element, container.next - 1, depth};
+  }
+  void reportToken(const MessagePackReader& reader, std::int32_t start) {
+    if constexpr (HearsTokens<Renderer>) TokenReports::Read(out_, reader, start, roleHere());
   }
 
   Renderer& out_;

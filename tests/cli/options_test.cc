@@ -37,6 +37,7 @@ struct Set {
   Set& Har() { return o.har = true, *this; }
   Set& Url() { return o.url = true, *this; }
   Set& Encode() { return o.encode = true, *this; }
+  Set& Explain() { return o.explain = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
 };
 
@@ -51,7 +52,7 @@ std::string Describe(const Parsed& parsed) {
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
        << " lf=" << o.lf << " json=" << o.json << " url=" << o.url << " encode=" << o.encode
-       << " har=" << o.har;
+       << " har=" << o.har << " explain=" << o.explain;
   return text.str();
 }
 
@@ -116,6 +117,7 @@ TEST(Options, EveryOptionInEverySpelling) {
       {{"--utf8", "P"}, Set(Argument("P")).Utf8()},
       {{"--lf", "P"}, Set(Argument("P")).Lf()},
       {{"--json", "P"}, Set(Argument("P")).Json()},
+      {{"--explain", "P"}, Set(Argument("P")).Explain()},
   });
 }
 
@@ -205,8 +207,11 @@ TEST(Options, LongNamesMayBeCut) {
       {{"--hel"}, Set().Help()},
       {{"--inp", "f"}, Set(File("f"))},
       {{"--inp=f"}, Set(File("f"))},
-      {{"--ex", "P"}, Set(Argument("P")).ExitStatus()},
-      {{"--e"}, Error("option '--e' is ambiguous; possibilities: '--exit-status' '--encode' '--errors'")},
+      {{"--exi", "P"}, Set(Argument("P")).ExitStatus()},
+      {{"--exp", "P"}, Set(Argument("P")).Explain()},
+      {{"--ex"}, Error("option '--ex' is ambiguous; possibilities: '--exit-status' '--explain'")},
+      {{"--e"},
+       Error("option '--e' is ambiguous; possibilities: '--exit-status' '--encode' '--errors' '--explain'")},
       {{"--col=never", "P"}, Set(Argument("P")).Color(ColorMode::Never)},
       {{"--co", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
       {{"--colo", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
@@ -228,6 +233,11 @@ TEST(Options, Conflicts) {
       {{"--raw", "-l"}, Error("options '--raw' and '--lines' cannot be combined")},
       {{"-l", "--raw", "-i", "f"}, Error("options '--raw' and '--lines' cannot be combined")},
       {{"--raw", "-x"}, Error("options '--raw' and '--hex' cannot be combined")},
+      {{"--explain", "--stats", "P"}, Error("options '--explain' and '--stats' cannot be combined")},
+      {{"--explain", "--csv", "P"}, Error("options '--explain' and '--csv' cannot be combined")},
+      {{"--explain", "--field=2"}, Error("options '--explain' and '--field' cannot be combined")},
+      {{"--topic=5", "--explain", "P"},
+       Error("options '--explain' and '--topic, --kind, --type, --errors' cannot be combined")},
       {{"--url", "-x", "P"}, Error("options '--url' and '--hex' cannot be combined")},
       {{"--raw", "--url"}, Error("options '--url' and '--raw' cannot be combined")},
       {{"--url", "--encode"}, Error("options '--url' and '--encode' cannot be combined")},
@@ -275,6 +285,7 @@ TEST(Options, Encode) {
       {{"--encode", "--raw"}, Set(kStdin).Encode().Raw()},
       {{"--encode", "P"}, Error("option '--encode' reads standard input or '-i FILE', not the argument 'P'")},
       {{"--encode", "--json"}, Error("options '--encode' and '--json' cannot be combined")},
+      {{"--explain", "--encode"}, Error("options '--encode' and '--explain' cannot be combined")},
       {{"--encode", "--raw", "-l"}, Error("options '--raw' and '--lines' cannot be combined")},
       {{"--encode=yes"}, Error("option '--encode' doesn't allow an argument")},
   });

@@ -44,7 +44,7 @@ TEST(CommandLine, TypedAndPastedFormsPrintWhatTheCanonicalOnePrints) {
       {{"--color", "lAUAAMM="}, {"--color=always", "lAUAAMM="}},
       {{"--colour", "lAUAAMM="}, {"--color=always", "lAUAAMM="}},
       {{"--jso", "lAUAAMM="}, {"--json", "lAUAAMM="}},
-      {{"--co=never", "--ex", "lAUAAMM="}, {"--color=never", "--exit-status", "lAUAAMM="}},
+      {{"--co=never", "--exi", "lAUAAMM="}, {"--color=never", "--exit-status", "lAUAAMM="}},
       {{"--url", UrlSafe(rtt)}, {rtt}},
       {{"--url", rtt}, {rtt}},
       {{"--url", "lAUAAMM"}, {"lAUAAMM="}},

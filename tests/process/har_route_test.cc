@@ -178,6 +178,30 @@ TEST(HarRoute, TextIsEachLoggedPacketAfterItsSeparator) {
   EXPECT_EQ(rest, "");
 }
 
+// The dump reads an export too: each binary message's tokens, as the
+// argument route dumps its logged bytes, after the same separator.
+TEST(HarRoute, ExplainDumpsEachLoggedPacketAfterItsSeparator) {
+  const ChildResult text = RunChild({.arguments = {"--lf", "--har", kHar}});
+  const ChildResult run = RunChild({.arguments = {"--lf", "--explain", "--har", kHar}});
+  ASSERT_EQ(run.ended, "exit 0") << run.errors;
+  std::string_view rest = run.output;
+  std::string_view separators = text.output;
+  for (const Logged& logged : ServerLog()) {
+    if (logged.opcode != 2) continue;
+    SCOPED_TRACE(logged.url + " #" + std::to_string(logged.index));
+    const std::size_t end = separators.find('\n');
+    ASSERT_NE(end, std::string_view::npos);
+    const std::string separator(separators.substr(0, end + 1));
+    separators.remove_prefix(end + 1);
+    separators.remove_prefix(std::min(separators.find("==> "), separators.size()));
+    const ChildResult alone = RunChild({.arguments = {"--lf", "--explain", logged.data}});
+    const std::string block = separator + alone.output;
+    EXPECT_EQ(rest.substr(0, block.size()), block);
+    rest.remove_prefix(std::min(block.size(), rest.size()));
+  }
+  EXPECT_EQ(rest, "");
+}
+
 // On a terminal the separator is dark grey, as -l's is.
 TEST(HarRoute, SeparatorIsColouredAsTheLineSeparator) {
   const ChildResult har = RunChild({.arguments = {"-C", "--har", kHar}});

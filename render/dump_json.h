@@ -1,0 +1,272 @@
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "base/line_number.h"
+#include "base/string_extensions.h"
+#include "render/capture_lines.h"
+#include "render/dumped_token.h"
+#include "render/message_origin.h"
+#include "render/token_extents.h"
+#include "sink/json_sink.h"
+
+namespace wirepeek {
+
+// The annotated dump as JSON Lines on `Sink`: one object a token, with its
+// offset, length, format, role, depth and value; one a run of payload bytes
+// that nothing reads; and one an error, as --json writes an error that
+// stands outside a message.
+template <typename Sink>
+class DumpJson {
+ public:
+  explicit DumpJson(Sink& sink) : out_(sink) {}
+
+  void BeginFrame(Bytes /*frame*/) {}
+  void BeginLine(LineNumber lineNumber) { line_ = lineNumber; }
+  // Packet text that is not a packet: its message, with no offset.
+  void StatusLine(std::string_view line) {
+    openObject();
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    out_.WriteString(line);
+    out_.Write("}\n");
+  }
+
+  // With --pcap: each object of a packet carries the capture's members.
+  void BeginCapturePacket(const CaptureContext& context) { context_ = CaptureLines::JsonFields(context); }
+  // With --har: each object of a message opens with its origin's members.
+  void BeginExportMessage(const MessageOrigin& origin) { origin_.emplace(origin); }
+  void EndCapturePacket() { context_.clear(); }
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    out_.Write('{');
+    out_.Write(CaptureLines::JsonFields(context));
+    out_.Write(CaptureLines::JsonReport(report));
+    if (report.kind == CaptureReport::Kind::WebSocket && !report.byPort) {
+      out_.Write(",\"subprotocol\":");
+      writeStringOrNull(report.protocol);
+      out_.Write(",\"extensions\":");
+      writeStringOrNull(report.extensions);
+    }
+    out_.Write("}\n");
+  }
+  void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
+    out_.Write('{');
+    if (context != nullptr) out_.Write(CaptureLines::JsonFields(*context));
+    out_.Write("\"kind\":\"error\",\"message\":");
+    out_.WriteString(message);
+    out_.Bounded(kRoom, [&](auto& s) {
+      s.Write(",\"offset\":");
+      s.WriteInt64(static_cast<std::int64_t>(position));
+      s.Write("}\n");
+    });
+  }
+
+  void Token(const DumpedToken& token) {
+    using Value = DumpedToken::Value;
+    openObject();
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"token\",\"offset\":");
+      s.WriteInt64(token.offset);
+      s.Write(",\"length\":");
+      s.WriteInt64(static_cast<std::int64_t>(token.bytes.size()));
+      if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) {
+        s.Write(",\"extent\":");
+        if (token.extent < 0) {
+          s.Write("null");
+        } else {
+          s.WriteInt64(token.extent);
+        }
+      }
+      s.Write(",\"format\":\"");
+      s.Write(token.FormatName());
+      s.Write("\",\"depth\":");
+      s.WriteInt64(token.depth);
+      if (token.payloadOffset >= 0) {
+        s.Write(",\"payload_offset\":");
+        s.WriteInt64(token.payloadOffset);
+      }
+      if (token.value == Value::NotRead) s.Write(",\"read\":false");
+      s.Write(",\"role\":");
+    });
+    writeRole(token);
+    out_.Write(",\"value\":");
+    writeValue(token);
+    out_.Write("}\n");
+  }
+
+  void NotRead(std::int32_t offset, std::int32_t length, std::int32_t depth) {
+    openObject();
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"not read\",\"offset\":");
+      s.WriteInt64(offset);
+      s.Write(",\"length\":");
+      s.WriteInt64(length);
+      s.Write(",\"depth\":");
+      s.WriteInt64(depth);
+      s.Write("}\n");
+    });
+  }
+
+  void Error(std::string_view message, std::int32_t offset, std::int32_t innerOffset) {
+    openObject();
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    out_.WriteString(message);
+    out_.Bounded(kRoom, [&](auto& s) {
+      s.Write(",\"offset\":");
+      s.WriteInt64(offset);
+      if (innerOffset >= 0) {
+        s.Write(",\"payload_failure_offset\":");
+        s.WriteInt64(innerOffset);
+      }
+      s.Write("}\n");
+    });
+  }
+
+ private:
+  static constexpr std::size_t kRoom = JsonSink::kMaxPiece;
+  static constexpr std::size_t kKeyShown = 40;
+
+  void writeStringOrNull(std::string_view text) {
+    if (text.empty()) {
+      out_.Write("null");
+      return;
+    }
+    out_.WriteString(text);
+  }
+
+  // An object of a capture's packet opens with the capture's members,
+  // outside the bounded head, as addresses make them long; any other with
+  // its line, with -l.
+  void openObject() {
+    if (context_.empty() && !origin_) [[likely]]
+      return;
+    out_.Write('{');
+    if (origin_) {
+      origin_->Write(out_);
+    } else {
+      out_.Write(context_);
+    }
+  }
+  template <typename S>
+  void beginObject(S& s) {
+    if (!context_.empty() || origin_) [[unlikely]]
+      return;
+    s.Write('{');
+    if (line_) {
+      s.Write("\"line\":");
+      s.WriteInt64(static_cast<std::int64_t>(*line_));
+      s.Write(',');
+    }
+  }
+
+  void writeRole(const DumpedToken& token) {
+    using Kind = TokenRole::Kind;
+    switch (token.role.kind) {
+      case Kind::Message:
+        out_.Bounded(kRoom, [&](auto& s) {
+          s.Write("\"message ");
+          s.WriteInt64(token.message);
+          s.Write('"');
+        });
+        return;
+      case Kind::TopicId:
+        out_.Write("\"topic id\"");
+        return;
+      case Kind::Timestamp:
+        out_.Write("\"timestamp\"");
+        return;
+      case Kind::DataTypeCode:
+        out_.Write("\"data type code\"");
+        return;
+      case Kind::Value:
+        out_.Write("\"value\"");
+        return;
+      case Kind::RawPayload:
+        out_.Write("\"raw payload\"");
+        return;
+      case Kind::Element:
+        out_.Bounded(kRoom, [&](auto& s) {
+          s.Write("\"element [");
+          s.WriteInt64(token.role.index);
+          s.Write("]\"");
+        });
+        return;
+      case Kind::Key:
+        out_.Write("\"key\"");
+        return;
+      case Kind::KeyedValue: {
+        // The role names the key, cut to its first characters.
+        std::array<char, kKeyShown + 16> role;
+        constexpr std::string_view kHead = "value of \"";
+        std::size_t length = kHead.copy(role.data(), kHead.size());
+        const std::string_view key = StringExtensions::AsCharacters(token.key);
+        length += key.copy(role.data() + length, kKeyShown);
+        if (key.size() > kKeyShown) length += std::string_view("...").copy(role.data() + length, 3);
+        role[length++] = '"';
+        out_.WriteString(std::string_view(role.data(), length));
+        return;
+      }
+    }
+  }
+
+  void writeValue(const DumpedToken& token) {
+    using Value = DumpedToken::Value;
+    switch (token.value) {
+      case Value::Signed:
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteInt64(token.integer); });
+        return;
+      case Value::Unsigned: {
+        std::array<char, 24> digits;
+        const char* end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
+        out_.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+        return;
+      }
+      case Value::Float32:
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteSingleToken(token.float32); });
+        return;
+      case Value::Float64:
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteDoubleToken(token.float64); });
+        return;
+      case Value::Nil:
+      case Value::NotRead:
+        out_.Write("null");
+        return;
+      case Value::Boolean:
+        out_.Write(token.integer != 0 ? std::string_view("true") : std::string_view("false"));
+        return;
+      case Value::String:
+        out_.WriteString(StringExtensions::AsCharacters(token.data));
+        return;
+      case Value::Binary:
+        out_.Write("{\"bin\":\"");
+        out_.WriteBase64(token.data);
+        out_.Write("\"}");
+        return;
+      case Value::Array:
+      case Value::Map:
+        out_.Bounded(kRoom, [&](auto& s) { s.WriteInt64(token.count); });
+        return;
+    }
+  }
+
+  Sink& out_;
+  std::optional<LineNumber> line_;
+  std::string context_;                  // the capture's members, each with its comma
+  std::optional<OriginMembers> origin_;  // an export message's members
+};
+
+}  // namespace wirepeek

@@ -1,0 +1,573 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "base/line_number.h"
+#include "base/string_extensions.h"
+#include "msgpack/message_pack_code.h"
+#include "render/capture_lines.h"
+#include "render/dumped_token.h"
+#include "render/line_separator.h"
+#include "render/message_origin.h"
+#include "render/token_extents.h"
+#include "sink/console_color.h"
+#include "sink/short_text.h"
+#include "text/decimal_length.h"
+#include "text/digit_pairs.h"
+#include "text/integer_text.h"
+#include "walk/data_type.h"
+
+namespace wirepeek {
+
+// The annotated dump as text lines on `Sink`:
+//
+//   OFFSET +LENGTH  HEX BYTES (up to 16)  INDENT FORMAT  ROLE  VALUE
+//
+// Offsets are decimal, as wide as the frame's length needs. A container's
+// length is its whole extent; its bytes are those of its header.
+template <typename Sink>
+class DumpText {
+ public:
+  explicit DumpText(Sink& sink) : out_(sink) {}
+
+  void BeginFrame(Bytes frame) {
+    frame_ = frame;
+    width_ = static_cast<std::int32_t>(DecimalLength(frame.size()));
+  }
+  // Packet text that is not a packet: the text output's status line.
+  void StatusLine(std::string_view message) {
+    out_.Write("Error: ");
+    out_.WriteLine(message);
+  }
+  void BeginLine(LineNumber lineNumber) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.Write(LineSeparator(lineNumber));
+    out_.WriteLine();
+    out_.ResetColor();
+  }
+
+  void BeginCapturePacket(const CaptureContext& context) { captureLine(CaptureLines::Separator(context)); }
+  // Before each message of an export, the line the text output gives it.
+  void BeginExportMessage(const MessageOrigin& origin) {
+    const OriginSeparator separator = SeparatorOf(origin);
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.Write(separator.head);
+    out_.WriteData(origin.url);
+    out_.Write(separator.tail);
+    out_.WriteLine();
+    out_.ResetColor();
+  }
+  void EndCapturePacket() {}
+  void Report(const CaptureContext& context, const CaptureReport& report) {
+    captureLine(CaptureLines::ReportLine(context, report));
+  }
+  // A capture's error line, at a position in a stream or the file: no
+  // frame's bytes to show around it.
+  void CaptureError(const CaptureContext* /*context*/, std::string_view message, std::uint64_t position) {
+    out_.SetForegroundColor(ConsoleColor::Red);
+    std::string line = "Error: ";
+    line += message;
+    line += " at ";
+    line += std::to_string(position);
+    out_.WriteData(line);
+    out_.WriteLine();
+    out_.SetForegroundColor(ConsoleColor::White);
+  }
+
+  void Token(const DumpedToken& token) {
+    // A line goes in one piece unless packet bytes on it need the sink's
+    // own way of writing them.
+    if (writesAsIs(token.key) && (token.value != DumpedToken::Value::String || writesAsIs(token.data))) {
+      out_.Bounded(kLineRoom, [&](auto& s) { writeLine(s, token); });
+    } else {
+      writeLine(out_, token);
+    }
+    if (token.bytes.size() > kRowBytes) writeRest(token.offset, token.bytes);
+  }
+
+  void NotRead(std::int32_t offset, std::int32_t length, std::int32_t /*depth*/) {
+    writePlace(offset, length);
+    out_.Write("not read: ");
+    out_.WriteInt64(length);
+    out_.Write(length == 1 ? " byte" : " bytes");
+    endLine();
+  }
+
+  // The error line as the text output prints it, then the bytes around the
+  // offset it names, with a caret under the byte there; and for a failure
+  // inside a raw payload, the same around the inner token that failed.
+  void Error(std::string_view message, std::int32_t offset, std::int32_t innerOffset) {
+    out_.SetForegroundColor(ConsoleColor::Red);
+    std::string line = "Error: ";
+    line += message;
+    line += " at ";
+    line += std::to_string(offset);
+    out_.WriteData(line);
+    out_.WriteLine();
+    out_.SetForegroundColor(ConsoleColor::White);
+    const std::int32_t first = writeWindow(offset);
+    writeCaret(offset - first, "");
+    if (innerOffset < 0) return;
+    // The inner token is most often in the same bytes; else in its own.
+    constexpr std::string_view kInner = " the token that failed in the raw payload";
+    if (innerOffset >= first && innerOffset <= offset) {
+      writeCaret(innerOffset - first, kInner);
+      return;
+    }
+    writeCaret(innerOffset - writeWindow(innerOffset), kInner);
+  }
+
+ private:
+  static constexpr std::int32_t kRowBytes = 16;
+  // Tokens up to this many rows show all their bytes; longer ones their
+  // first and last rows.
+  static constexpr std::int32_t kWholeRows = 4;
+  static constexpr std::int32_t kHexWidth = kRowBytes * 3 - 1;
+  static constexpr std::int32_t kFormatWidth = 17;
+  // Wide enough for every role but the keyed values'.
+  static constexpr std::int32_t kRoleWidth = 16;
+  // Two spaces a level up to this depth; deeper lines show the depth.
+  static constexpr std::int32_t kIndentLevels = 16;
+  static constexpr std::ptrdiff_t kIndentWidth = std::ptrdiff_t{2} * kIndentLevels;
+  static constexpr std::size_t kStringShown = 40;
+  // Room for the offset, the length, a row of bytes and the deepest
+  // indentation; for a whole line of the most its pieces can take.
+  static constexpr std::size_t kPrefixRoom = 2 * 11 + 4 + kRowBytes * 3 + 2 + 2 * kIndentLevels + 4;
+  static constexpr std::size_t kLineRoom = kPrefixRoom + kFormatWidth + 2 * (16 + kStringShown + 32);
+
+  static constexpr std::array<char, kPrefixRoom> kBlank = [] {
+    std::array<char, kPrefixRoom> blank{};
+    blank.fill(' ');
+    return blank;
+  }();
+  // "xx  " for every byte.
+  static constexpr std::array<std::array<char, 4>, 256> kHex4 = [] {
+    std::array<std::array<char, 4>, 256> table{};
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    for (std::size_t b = 0; b < table.size(); ++b) table[b] = {kDigits[b >> 4], kDigits[b & 15], ' ', ' '};
+    return table;
+  }();
+  // Each format name padded to the format column.
+  static constexpr std::array<std::array<char, kFormatWidth>, 256> kFormats = [] {
+    std::array<std::array<char, kFormatWidth>, 256> table{};
+    for (std::size_t code = 0; code < table.size(); ++code) {
+      table[code].fill(' ');
+      MessagePackCode::NameByCode[code].copy(table[code].data(), kFormatWidth);
+    }
+    return table;
+  }();
+
+  // Whether `S` writes in place, where a piece may be composed at its cursor.
+  template <typename S>
+  static constexpr bool Composes = requires(S& s) {
+    s.WriteComposed([](char* at) { return at; });
+  };
+
+  // A number: composed in place inline, or through the sink's form.
+  template <typename S>
+  static void writeInteger(S& s, std::int64_t value) {
+    if constexpr (Composes<S>) {
+      s.WriteComposed([&](char* at) { return IntegerText::Write(at, value); });
+    } else {
+      s.WriteInt64(value);
+    }
+  }
+
+  // Whether the sink writes the shown part of these packet bytes as they
+  // are, so that a line written in place may hold them.
+  static bool writesAsIs(Bytes bytes) {
+    const std::string_view text =
+        StringExtensions::AsCharacters(bytes.first(std::min(bytes.size(), kStringShown)));
+    for (std::size_t at = 0; at < text.size(); at += ShortText::kMaxLength) {
+      if (!Sink::WritesAsIs(ShortText(text.substr(at, ShortText::kMaxLength)))) return false;
+    }
+    return true;
+  }
+
+  // A token's first line, on the sink or in place.
+  template <typename S>
+  void writeLine(S& s, const DumpedToken& token) {
+    s.SetForegroundColor(ConsoleColor::DarkGray);
+    if constexpr (Composes<S>) {
+      s.WriteComposed([&](char* at) { return composePrefix(at, token); });
+    } else {
+      std::array<char, kPrefixRoom> prefix;
+      const char* end = composePrefix(prefix.data(), token);
+      s.Write(std::string_view(prefix.data(), static_cast<std::size_t>(end - prefix.data())));
+    }
+    s.SetForegroundColor(ConsoleColor::Cyan);
+    s.Write(std::string_view(kFormats[token.Code()].data(), kFormatWidth));
+    writeRoleColumn(s, token);
+    writeValue(s, token);
+    s.WriteLine();
+    s.SetForegroundColor(ConsoleColor::White);
+  }
+
+  // The digits of `value` ending at `end`.
+  static void PutDigits(char* end, std::uint32_t value) {
+    while (value >= 100) {
+      end -= 2;
+      std::memcpy(end, &TextForms::kDigitPairs[std::size_t{2} * (value % 100)], 2);
+      value /= 100;
+    }
+    if (value >= 10) {
+      std::memcpy(end - 2, &TextForms::kDigitPairs[std::size_t{2} * value], 2);
+    } else {
+      end[-1] = static_cast<char>('0' + value);
+    }
+  }
+  // The offset, the length, the first row of bytes and the indentation, in
+  // their columns; returns their end.
+  char* composePrefix(char* p, const DumpedToken& token) const {
+    std::memcpy(p, kBlank.data(), kPrefixRoom);
+    const auto width = static_cast<std::size_t>(width_);
+    PutDigits(p + width, static_cast<std::uint32_t>(token.offset));
+    p[width + 1] = '+';
+    if (token.extent < 0) {
+      p[width + 2] = '?';
+    } else {
+      const auto extent = static_cast<std::uint32_t>(token.extent);
+      PutDigits(p + width + 2 + DecimalLength(extent), extent);
+    }
+    char* hex = p + 2 * width + 4;
+    const Bytes row = token.bytes.first(std::min<std::size_t>(token.bytes.size(), kRowBytes));
+    // Four bytes a store, the fourth a space that the next one overwrites.
+    for (std::size_t k = 0; k < row.size(); ++k) std::memcpy(hex + 3 * k, kHex4[row[k]].data(), 4);
+    char* indent = hex + kHexWidth + 2;
+    if (token.depth <= kIndentLevels) return indent + std::ptrdiff_t{2} * token.depth;
+    // As wide as the deepest indentation, the depth at its end.
+    char* end = indent + kIndentWidth - 1;
+    *--end = ')';
+    PutDigits(end, static_cast<std::uint32_t>(token.depth));
+    end -= DecimalLength(static_cast<std::uint32_t>(token.depth));
+    constexpr std::string_view kDepth = "(depth ";
+    kDepth.copy(end - kDepth.size(), kDepth.size());
+    return indent + kIndentWidth;
+  }
+
+  void writePlace(std::int32_t offset, std::int32_t extent) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    writeNumber(offset, width_, true);
+    out_.Write(" +");
+    if (extent < 0) {
+      out_.Write('?');
+      out_.WriteSpaces(width_ - 1);
+    } else {
+      writeNumber(extent, width_, false);
+    }
+    out_.Write("  ");
+  }
+  void writeNumber(std::int64_t value, std::int32_t width, bool right) {
+    const auto digits = static_cast<std::int32_t>(DecimalLength(static_cast<std::uint64_t>(value)));
+    if (right) out_.WriteSpaces(width - digits);
+    out_.WriteInt64(value);
+    if (!right) out_.WriteSpaces(width - digits);
+  }
+  // The rows of a long token after its first; of a very long one only the
+  // last, after the count of the bytes left out.
+  void writeRest(std::int32_t offset, Bytes bytes) {
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    const std::int32_t rows = (size + kRowBytes - 1) / kRowBytes;
+    std::int32_t row = 1;
+    if (rows > kWholeRows) {
+      const std::int32_t last = size - kRowBytes;
+      out_.SetForegroundColor(ConsoleColor::DarkGray);
+      out_.WriteSpaces(2 * width_ + 4);
+      out_.Write("... ");
+      out_.WriteInt64(last - kRowBytes);
+      out_.Write(" bytes ...");
+      endLine();
+      writeRowLine(offset + last, bytes.subspan(static_cast<std::size_t>(last)));
+      return;
+    }
+    for (; row < rows; ++row) {
+      const std::int32_t at = row * kRowBytes;
+      writeRowLine(offset + at, bytes.subspan(static_cast<std::size_t>(at),
+                                              static_cast<std::size_t>(std::min(kRowBytes, size - at))));
+    }
+  }
+  void writeRowLine(std::int32_t offset, Bytes row) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    writeNumber(offset, width_, true);
+    out_.WriteSpaces(width_ + 4);
+    std::array<char, kRowBytes * 3> text;
+    std::size_t length = 0;
+    for (const std::uint8_t byte : row) {
+      std::memcpy(text.data() + length, kHex4[byte].data(), 3);
+      length += 3;
+    }
+    out_.Write(std::string_view(text.data(), length - 1));
+    endLine();
+  }
+
+  // The role, padded to its column, and the gap after: a role of a
+  // message's head or of a plain value is one copy of its padded text.
+  template <typename S>
+  void writeRoleColumn(S& s, const DumpedToken& token) {
+    const auto kind = static_cast<std::size_t>(token.role.kind);
+    if (token.payloadOffset < 0 && !kFixedRoles[kind].empty()) {
+      s.SetForegroundColor(ConsoleColor::White);
+      s.Write(std::string_view(kPaddedRoles[kind].data(), kRoleWidth + 2));
+      return;
+    }
+    s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
+  }
+  // The roles that are the same text for every token of their kind.
+  static constexpr std::array<std::string_view, 9> kFixedRoles = {
+      "", "topic id", "timestamp", "data type code", "value", "raw payload", "", "key", "",
+  };
+  static constexpr std::array<std::array<char, kRoleWidth + 2>, 9> kPaddedRoles = [] {
+    std::array<std::array<char, kRoleWidth + 2>, 9> padded{};
+    for (std::size_t kind = 0; kind < padded.size(); ++kind) {
+      padded[kind].fill(' ');
+      kFixedRoles[kind].copy(padded[kind].data(), kRoleWidth);
+    }
+    return padded;
+  }();
+
+  // Text and numbers of a role, adding to its length.
+  template <typename S>
+  [[gnu::always_inline]] static void writeCounted(S& s, std::string_view text, std::int32_t& length) {
+    s.Write(text);
+    length += static_cast<std::int32_t>(text.size());
+  }
+  template <typename S>
+  [[gnu::always_inline]] static void writeCounted(S& s, std::int32_t value, std::int32_t& length) {
+    writeInteger(s, value);
+    length += static_cast<std::int32_t>(DecimalLength(static_cast<std::uint32_t>(value)));
+  }
+
+  // The role's text; returns its length in characters.
+  template <typename S>
+  std::int32_t writeRole(S& s, const DumpedToken& token) {
+    using Kind = TokenRole::Kind;
+    s.SetForegroundColor(ConsoleColor::White);
+    std::int32_t length = 0;
+    switch (token.role.kind) {
+      case Kind::Message:
+        writeCounted(s, "message ", length);
+        writeCounted(s, token.message, length);
+        break;
+      case Kind::TopicId:
+        writeCounted(s, "topic id", length);
+        break;
+      case Kind::Timestamp:
+        writeCounted(s, "timestamp", length);
+        break;
+      case Kind::DataTypeCode:
+        writeCounted(s, "data type code", length);
+        break;
+      case Kind::Value:
+        writeCounted(s, "value", length);
+        break;
+      case Kind::RawPayload:
+        writeCounted(s, "raw payload", length);
+        break;
+      case Kind::Element:
+        writeCounted(s, "element [", length);
+        writeCounted(s, token.role.index, length);
+        writeCounted(s, "]", length);
+        break;
+      case Kind::Key:
+        writeCounted(s, "key", length);
+        break;
+      case Kind::KeyedValue:
+        writeCounted(s, "value of \"", length);
+        length += writeShort(s, token.key);
+        writeCounted(s, "\"", length);
+        break;
+    }
+    if (token.payloadOffset >= 0) {
+      writeCounted(s, " (payload +", length);
+      writeCounted(s, token.payloadOffset, length);
+      writeCounted(s, ")", length);
+    }
+    return length;
+  }
+
+  // A string's first characters, one a byte, and "..." when there are more.
+  // Returns its length in characters.
+  template <typename S>
+  static std::int32_t writeShort(S& s, Bytes bytes) {
+    const std::size_t shown = std::min(bytes.size(), kStringShown);
+    // In pieces that a line written in place can take.
+    const std::string_view text = StringExtensions::AsCharacters(bytes.first(shown));
+    for (std::size_t at = 0; at < text.size(); at += ShortText::kMaxLength) {
+      s.WriteData(text.substr(at, ShortText::kMaxLength));
+    }
+    if (bytes.size() == shown) return static_cast<std::int32_t>(shown);
+    s.Write("...");
+    return static_cast<std::int32_t>(shown + 3);
+  }
+
+  template <typename S>
+  static void writeValue(S& s, const DumpedToken& token) {
+    using Value = DumpedToken::Value;
+    using Kind = TokenRole::Kind;
+    switch (token.role.kind) {
+      case Kind::Message:
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        if (token.extent == TokenExtents::kCut) {
+          s.Write("cut short");
+        } else if (token.extent == TokenExtents::kUnmeasured) {
+          s.Write("not measured");
+        } else {
+          s.Write("bytes ");
+          writeInteger(s, token.offset);
+          s.Write(" to ");
+          writeInteger(s, token.offset + token.extent - 1);
+        }
+        return;
+      case Kind::TopicId:
+        if (token.value == Value::Signed) {
+          s.SetForegroundColor(ConsoleColor::White);
+          writeInteger(s, token.integer);
+          return;
+        }
+        break;
+      case Kind::Timestamp:
+        s.SetForegroundColor(ConsoleColor::Cyan);
+        s.WriteDuration(static_cast<std::int64_t>(token.value == Value::Signed
+                                                      ? static_cast<std::uint64_t>(token.integer)
+                                                      : token.unsignedInteger));
+        return;
+      case Kind::DataTypeCode: {
+        const std::uint64_t code =
+            token.value == Value::Signed ? static_cast<std::uint64_t>(token.integer) : token.unsignedInteger;
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        writeInteger(s, static_cast<std::int64_t>(code));
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        const std::string_view name =
+            code <= 0xff ? DataTypes::NameOf(static_cast<std::uint8_t>(code)) : std::string_view();
+        s.Write(" (");
+        s.Write(name.empty() ? std::string_view("invalid") : name);
+        s.Write(")");
+        return;
+      }
+      case Kind::RawPayload:
+        s.SetForegroundColor(ConsoleColor::DarkYellow);
+        writeCount(s, token.data.size(), " byte", " bytes");
+        return;
+      case Kind::Key:
+        s.SetForegroundColor(ConsoleColor::Yellow);
+        writeShort(s, token.data);
+        return;
+      default:
+        break;
+    }
+    switch (token.value) {
+      case Value::Signed:
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        writeInteger(s, token.integer);
+        return;
+      case Value::Unsigned: {
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        if (token.unsignedInteger <= static_cast<std::uint64_t>(INT64_MAX)) {
+          writeInteger(s, static_cast<std::int64_t>(token.unsignedInteger));
+          return;
+        }
+        std::array<char, 24> digits;
+        const char* end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
+        s.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+        return;
+      }
+      case Value::Float32:
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        s.WriteSingle(token.float32);
+        return;
+      case Value::Float64:
+        s.SetForegroundColor(ConsoleColor::DarkCyan);
+        s.WriteDouble(token.float64);
+        return;
+      case Value::Nil:
+        s.SetForegroundColor(ConsoleColor::DarkRed);
+        s.Write("null");
+        return;
+      case Value::Boolean:
+        s.SetForegroundColor(ConsoleColor::DarkYellow);
+        s.WriteBoolean(token.integer != 0);
+        return;
+      case Value::String:
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        s.Write('"');
+        s.SetForegroundColor(ConsoleColor::Green);
+        writeShort(s, token.data);
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        s.Write('"');
+        return;
+      case Value::Binary:
+        s.SetForegroundColor(ConsoleColor::DarkYellow);
+        writeCount(s, token.data.size(), " byte", " bytes");
+        return;
+      case Value::Array:
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        writeCount(s, token.count, " element", " elements");
+        return;
+      case Value::Map:
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        writeCount(s, token.count, " entry", " entries");
+        return;
+      case Value::NotRead:
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        s.Write("<unknown>, not read");
+        return;
+    }
+  }
+  template <typename S>
+  static void writeCount(S& s, std::uint64_t count, std::string_view one, std::string_view many) {
+    writeInteger(s, static_cast<std::int64_t>(count));
+    s.Write(count == 1 ? one : many);
+  }
+
+  // The 16 bytes before `offset`, the byte at it and the 15 after, from
+  // the offset it returns.
+  std::int32_t writeWindow(std::int32_t offset) {
+    const auto size = static_cast<std::int32_t>(frame_.size());
+    const std::int32_t first = std::max(0, offset - kRowBytes);
+    const std::int32_t last = std::min(size, offset + kRowBytes);
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    writeNumber(first, width_, true);
+    out_.WriteSpaces(width_ + 4);
+    for (std::int32_t at = first; at < last; ++at) {
+      const auto& hex = kHex4[frame_[static_cast<std::size_t>(at)]];
+      out_.Write(std::string_view(hex.data(), at + 1 < last ? 3 : 2));
+    }
+    out_.WriteLine();
+    return first;
+  }
+  // A caret under the byte `column` bytes into the window; past the end of
+  // the frame, just after its last byte.
+  void writeCaret(std::int32_t column, std::string_view note) {
+    out_.SetForegroundColor(ConsoleColor::Red);
+    out_.WriteSpaces(2 * width_ + 4 + 3 * column);
+    out_.Write("^^");
+    out_.Write(note);
+    endLine();
+  }
+
+  void captureLine(std::string_view line) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.WriteData(line);
+    out_.WriteLine();
+    out_.ResetColor();
+  }
+
+  void endLine() {
+    out_.WriteLine();
+    out_.SetForegroundColor(ConsoleColor::White);
+  }
+
+  Sink& out_;
+  Bytes frame_;
+  std::int32_t width_ = 1;
+};
+
+}  // namespace wirepeek
