@@ -28,6 +28,7 @@ enum class Id {
   Utf8,
   Lf,
   Json,
+  Har,
   Url,
   Pcap,
   WsPort,
@@ -60,6 +61,7 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Lf, '\0', "lf", Value::None},
     OptionName{Id::Json, '\0', "json", Value::None},
     OptionName{Id::Url, '\0', "url", Value::None},
+    OptionName{Id::Har, '\0', "har", Value::Required},
     OptionName{Id::Pcap, '\0', "pcap", Value::Required},
     OptionName{Id::WsPort, '\0', "ws-port", Value::Required},
     OptionName{Id::Encode, '\0', "encode", Value::None},
@@ -236,6 +238,9 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Har:
+        har_ = value;
+        break;
       case Id::Url:
         options_.url = true;
         break;
@@ -260,6 +265,7 @@ class Parser {
   }
 
   std::variant<Options, UsageError> Resolve(std::optional<std::string_view> operand) {
+    if (har_) return ResolveHar(operand);
     if (options_.raw && options_.lines)
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
     if (options_.raw && options_.hex)
@@ -295,6 +301,25 @@ class Parser {
     return options_;
   }
 
+  // --har names its own input, which holds no packet text.
+  std::variant<Options, UsageError> ResolveHar(std::optional<std::string_view> operand) {
+    for (const auto& [set, name] :
+         {std::pair{options_.lines, "--lines"}, std::pair{options_.raw, "--raw"},
+          std::pair{options_.hex, "--hex"}, std::pair{input_.has_value(), "--input"},
+          std::pair{options_.encode, "--encode"}, std::pair{options_.capture, "--pcap"}}) {
+      if (set) return Error({"options ", "--har", " and ", name, " cannot be combined"});
+    }
+    if (!options_.webSocketPorts.empty()) return Error({"option ", "--ws-port", " needs ", "--pcap"});
+    if (operand) return Error({"extra operand ", *operand});
+    options_.har = true;
+    if (*har_ == "-") {
+      options_.source = {PacketSource::Kind::StandardInput, {}};
+    } else {
+      options_.source = {PacketSource::Kind::File, *har_};
+    }
+    return options_;
+  }
+
   // --pcap reads its file and nothing else.
   std::variant<Options, UsageError> ResolveCapture(std::optional<std::string_view> operand) {
     for (const auto& [set, name] :
@@ -313,6 +338,7 @@ class Parser {
   std::span<const std::string_view> args_;
   Options options_;
   std::optional<std::string_view> input_;
+  std::optional<std::string_view> har_;
   std::optional<std::string_view> pcap_;
 };
 

@@ -38,6 +38,7 @@ struct Options {
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
+  bool har = false;         // --har FILE: the WebSocket messages of a HAR export, from `source`
   bool url = false;         // --url: URL-safe Base64, padding optional
   // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
   // binary messages are the packets; --ws-port=PORT, repeatable, names

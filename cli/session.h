@@ -10,6 +10,7 @@
 #include "cli/capture_session.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
+#include "cli/run_har.h"
 #include "cli/run_packet.h"
 #include "input/base64_url.h"
 #include "input/packet_text.h"
@@ -73,6 +74,7 @@ class Session {
     if (input.IsOutputOf(StandardOutput::kDescriptor)) return Failed(input.OutputError().message);
     if (options_.capture) return RunCapture(input);
     if (options_.lines) return RunLines(input);
+    if (options_.har) return RunHarFile(input);
     // A frame's bytes beyond what the reader holds are refused unread; text
     // a few times longer than a frame may still be mostly spaces.
     const std::size_t limit =
@@ -109,6 +111,18 @@ class Session {
         NoteNotAPacket(*line);
     }
     if (lines.Error() != 0) return Failed(input.ReadError(lines.Error()).message);
+    return Finished();
+  }
+
+  // The messages of a HAR export; a file that is no HAR is an input error,
+  // after the messages read before its fault.
+  SessionEnd RunHarFile(const InputFile& input) {
+    std::variant<std::string, InputError> all = input.ReadAll();
+    if (auto* error = std::get_if<InputError>(&all)) return Failed(std::move(error->message));
+    if (std::optional<HarFault> fault =
+            RunHar<Renderer>(renderer_, packets_).Print(std::get<std::string>(all))) {
+      return Failed("wirepeek: " + input.name() + ": " + fault->what);
+    }
     return Finished();
   }
 

@@ -113,6 +113,16 @@ record small_scientific 'f168e388b5f8e43eacc527370068c4610800000000e805f08136000
 record signed_zero_nan '00000000000000800000c07f8096980000000000ffe3c76e3f3c0000'
 record infinity_negative '000000000000f0ff000070c2ff3f96d536ffffffff6366f192380000'
 
+# HAR exports: the browser's recording, and small ones with broken messages,
+# a byte order mark before a fault, and escapes.
+mkdir -p corpus/har
+cp ../tests/process/har/browser.har corpus/har/browser
+printf '{"log":{"entries":[{"request":{"url":"ws://h/"},"_webSocketMessages":[{"type":"send","time":1.5,"opcode":2,"data":"lAUAAMM="},{"type":"receive","time":2,"opcode":1,"data":"hi"}]}]}}' >corpus/har/minimal
+printf '{"log":{"entries":[{"_webSocketMessages":[{"type":"send","opcode":2},3,{"type":"x","time":"1","opcode":2,"data":"!"}],"request":{"url":"u"}}]}}' >corpus/har/broken_messages
+printf '\xEF\xBB\xBF{"log":{"entries":[{"request":{"url":"u"},"_webSocketMessages":[{"type":"receive","time":1e300,"opcode":2.0,"data":"lP8qAs8ABgokGCAiQA=="}]},[]]}}' >corpus/har/bom_fault
+printf '{"log":{"entries":[{"request":{"url":"\\u00e9\\"\\u0000"},"_webSocketMessages":[{"type":"send","time":0,"opcode":2,"data":"lAUA\\u0041MM="}]}],"x":[[[[{}]]]]}}' >corpus/har/escapes
+printf '{"log":{"entries":[]},"x":"\xF3' >corpus/har/ends_inside_utf8
+printf '{"log":{"entries":[{"_webSocke\x1ctMessages":[]}]}}' >corpus/har/raw_control_in_key
 # Captures: the small fixtures of the capture route, each a case of its own.
 for fixture in big_endian lost_segment snap_length ipv6_loopback reordered_retransmitted split_and_joined \
   tls_and_other cut_short websocket_ethernet; do

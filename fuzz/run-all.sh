@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 [ $# -eq 1 ] || { echo "usage: $0 SECONDS" >&2; exit 2; }
 start=$SECONDS
-targets=(command_line decoder front_end text_forms json encode capture)
+targets=(command_line decoder front_end text_forms json har encode capture)
 pids=()
 for target in "${targets[@]}"; do
   ./run.sh "$target" "$1" &

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Usage: fuzz/run.sh TARGET SECONDS [libFuzzer flag...]
 # Builds the fuzz targets if needed, then fuzzes TARGET (command_line,
-# decoder, front_end, text_forms, json, encode or capture) for SECONDS on a copy of its seed
+# decoder, front_end, text_forms, json, har, encode or capture) for SECONDS on a copy of its seed
 # corpus outside the repo, in $FUZZ_WORK_DIR or a new directory under /tmp.
 # Fails on any finding (crash, sanitizer report, leak, timeout or
 # out-of-memory); the input is kept there.

@@ -22,6 +22,9 @@ namespace {
 // room asked for is zero-filled first, so it stays small.
 constexpr std::size_t kChunk = std::size_t{128} * 1024;
 constexpr std::size_t kLargestRead = std::size_t{1024} * 1024;
+// Room past a regular file's end: for the read that sees it, and for NUL
+// padding that an in-place parser needs after the text.
+constexpr std::size_t kSpare = 16;
 
 InputError Failure(std::string_view name, int error) {
   std::string message = "wirepeek: ";
@@ -69,13 +72,14 @@ bool InputFile::MayWait() const {
 std::variant<std::string, InputError> InputFile::ReadAll(std::size_t limit) const {
   std::string text;
   // A regular file's size is known: one allocation, one byte more to see
-  // its end. Other inputs grow the text as they come. A size is only a
+  // its end and a few for a parser's padding. Other inputs grow the text as
+  // they come. A size is only a
   // hint: a sparse file may claim any, so none beyond `limit` is reserved.
   struct stat status {};
   if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     const auto size = static_cast<std::uint64_t>(status.st_size);
     if (size > limit) return ReadError(EFBIG);
-    text.reserve(static_cast<std::size_t>(size) + 1);
+    text.reserve(static_cast<std::size_t>(size) + kSpare);
   }
   for (;;) {
     const std::size_t filled = text.size();

@@ -30,6 +30,8 @@ class InputFile {
   ~InputFile();
 
   int fd() const { return fd_; }
+  // The name as messages show it: quoted like a shell word, or "standard input".
+  const std::string& name() const { return name_; }
   // True when a read may wait for data that has not arrived yet (a pipe, a
   // terminal, a socket), so that output should be written out before it.
   bool MayWait() const;

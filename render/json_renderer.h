@@ -15,9 +15,11 @@
 #include "base/line_number.h"
 #include "base/string_extensions.h"
 #include "input/capture/capture_events.h"
+#include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
 #include "render/capture_lines.h"
+#include "render/message_origin.h"
 #include "text/text_forms.h"
 #include "walk/container_stack.h"
 #include "walk/data_type.h"
@@ -42,6 +44,9 @@ class JsonRenderer {
   void SetLine(std::optional<LineNumber> line) { line_ = line; }
   // With -l, before each packet.
   void BeginLine(LineNumber lineNumber) { SetLine(lineNumber); }
+  // Before each packet of an export: where it came from, first in every
+  // object printed for it.
+  void BeginExportMessage(const MessageOrigin& origin) { origin_.emplace(origin); }
   // Packet text that is not a packet: an error object with no offset.
   void StatusLine(DecodeFailure failure) {
     ++errorLines_;
@@ -56,6 +61,20 @@ class JsonRenderer {
     writeString(message);
     endObject();
     errorOpen_ = false;
+  }
+  // A message of an export that the browser could not have written: an
+  // error object with no offset.
+  void ExportProblem(HarProblem problem) {
+    ++errorLines_;
+    openObject();
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    std::string message;
+    AppendMessage(problem, message);
+    writeString(message);
+    endObject();
   }
   // With --pcap: the objects of each packet carry the capture's members.
   void BeginCapturePacket(const CaptureContext& context) { context_ = CaptureLines::JsonFields(context); }
@@ -355,17 +374,22 @@ class JsonRenderer {
     });
     inMessage_ = false;
   }
-  // An object of a capture's packet opens with the capture's members,
-  // outside the bounded head, as addresses make them long.
+  // An object of a capture's packet or an export's message opens with
+  // where it came from, outside the bounded head, as addresses and URLs
+  // make that long.
   void openObject() {
-    if (context_.empty()) [[likely]]
+    if (context_.empty() && !origin_) [[likely]]
       return;
     out_.Write('{');
-    out_.Write(context_);
+    if (origin_) {
+      origin_->Write(out_);
+    } else {
+      out_.Write(context_);
+    }
   }
   template <typename S>
   void beginObject(S& s) {
-    if (!context_.empty()) [[unlikely]]
+    if (!context_.empty() || origin_) [[unlikely]]
       return;
     s.Write('{');
     if (line_) {
@@ -469,6 +493,7 @@ class JsonRenderer {
   Sink& out_;
   std::uint64_t errorLines_ = 0;
   std::optional<LineNumber> line_;
+  std::optional<OriginMembers> origin_;
   // The capture's members of the packet being printed, or empty.
   std::string context_;
   bool inMessage_ = false;

@@ -9,9 +9,11 @@
 #include "base/line_number.h"
 #include "base/string_extensions.h"
 #include "input/capture/capture_events.h"
+#include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "render/capture_lines.h"
 #include "render/line_separator.h"
+#include "render/message_origin.h"
 #include "sink/console_color.h"
 #include "sink/in_place_text.h"
 #include "sink/short_text.h"
@@ -72,6 +74,29 @@ class TextRenderer {
   void BeginLine(LineNumber lineNumber) {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
     out_.Write(LineSeparator(lineNumber));
+    out_.WriteLine();
+    out_.ResetColor();
+  }
+  // A message of an export that the browser could not have written, in no
+  // colour, as a status line.
+  void ExportProblem(HarProblem problem) {
+    ++errorLines_;
+    std::string line = "Error: ";
+    AppendMessage(problem, line);
+    out_.WriteLine(line);
+  }
+  // Before each packet of an export: the line naming where it came from,
+  // like BeginLine's.
+  void BeginExportMessage(const MessageOrigin& origin) {
+    const OriginSeparator separator = SeparatorOf(origin);
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    out_.Write(separator.head);
+    if constexpr (requires { out_.WriteUtf8Data(std::string_view()); }) {
+      out_.WriteUtf8Data(origin.url);
+    } else {
+      out_.WriteData(origin.url);
+    }
+    out_.Write(separator.tail);
     out_.WriteLine();
     out_.ResetColor();
   }

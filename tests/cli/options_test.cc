@@ -34,6 +34,7 @@ struct Set {
   Set& Utf8() { return o.utf8 = true, *this; }
   Set& Lf() { return o.lf = true, *this; }
   Set& Json() { return o.json = true, *this; }
+  Set& Har() { return o.har = true, *this; }
   Set& Url() { return o.url = true, *this; }
   Set& Encode() { return o.encode = true, *this; }
   operator Parsed() const { return o; }  // NOLINT(google-explicit-constructor): table rows
@@ -49,7 +50,8 @@ std::string Describe(const Parsed& parsed) {
   text << "help=" << o.help << " version=" << o.version << " source=" << static_cast<int>(o.source.kind)
        << ":'" << o.source.text << "' lines=" << o.lines << " hex=" << o.hex << " raw=" << o.raw
        << " color=" << static_cast<int>(o.color) << " e=" << o.exitStatus << " utf8=" << o.utf8
-       << " lf=" << o.lf << " json=" << o.json << " url=" << o.url << " encode=" << o.encode;
+       << " lf=" << o.lf << " json=" << o.json << " url=" << o.url << " encode=" << o.encode
+       << " har=" << o.har;
   return text.str();
 }
 
@@ -211,7 +213,7 @@ TEST(Options, LongNamesMayBeCut) {
       {{"--ur", "P"}, Set(Argument("P")).Url()},
       {{"--lf", "P"}, Set(Argument("P")).Lf()},
       {{"--lin"}, Set(kStdin).Lines()},
-      {{"--h"}, Error("option '--h' is ambiguous; possibilities: '--help' '--hex'")},
+      {{"--h"}, Error("option '--h' is ambiguous; possibilities: '--help' '--hex' '--har'")},
       {{"--l"}, Error("option '--l' is ambiguous; possibilities: '--lines' '--lf'")},
       {{"--u=1"}, Error("option '--u=1' is ambiguous; possibilities: '--utf8' '--url'")},
       {{"--jso=1"}, Error("option '--json' doesn't allow an argument")},
@@ -237,6 +239,28 @@ TEST(Options, Conflicts) {
       {{"-l", "log"}, Error("option '--lines' reads standard input or '-i FILE', not the argument 'log'")},
       {{"--raw", "f.bin"},
        Error("option '--raw' reads standard input or '-i FILE', not the argument 'f.bin'")},
+  });
+}
+
+// --har names its own input and takes no packet text, nor options that
+// say what the packet text is.
+TEST(Options, HarExport) {
+  ExpectParses({
+      {{"--har", "x.har"}, Set(File("x.har")).Har()},
+      {{"--har=-"}, Set(kStdin).Har()},
+      {{"--ha=x"}, Set(File("x")).Har()},
+      {{"--json", "--har", "-", "-e"}, Set(kStdin).Har().Json().ExitStatus()},
+      {{"--har", "a", "--har", "b"}, Set(File("b")).Har()},
+      {{"--har"}, Error("option '--har' requires an argument")},
+      {{"--har", "x", "P"}, Error("extra operand 'P'")},
+      {{"--har", "x", "-"}, Error("extra operand '-'")},
+      {{"-l", "--har", "x"}, Error("options '--har' and '--lines' cannot be combined")},
+      {{"--har", "x", "--raw"}, Error("options '--har' and '--raw' cannot be combined")},
+      {{"-x", "--har", "x"}, Error("options '--har' and '--hex' cannot be combined")},
+      {{"-i", "f", "--har", "x"}, Error("options '--har' and '--input' cannot be combined")},
+      {{"--encode", "--har", "x"}, Error("options '--har' and '--encode' cannot be combined")},
+      {{"--pcap", "c.pcap", "--har", "x"}, Error("options '--har' and '--pcap' cannot be combined")},
+      {{"--ws-port", "8080", "--har", "x"}, Error("option '--ws-port' needs '--pcap'")},
   });
 }
 

@@ -111,7 +111,7 @@ TEST(CommandLine, HintsGoToStandardErrorAndLeaveTheOutput) {
 TEST(CommandLine, CutNamesThatFitSeveralOptionsAreAnError) {
   const ChildResult run = RunArguments({"--h"});
   EXPECT_EQ(run.errors,
-            "wirepeek: option '--h' is ambiguous; possibilities: '--help' '--hex'\n"
+            "wirepeek: option '--h' is ambiguous; possibilities: '--help' '--hex' '--har'\n"
             "Try 'wirepeek --help' for more information.\n");
   EXPECT_EQ(run.ended, "exit 2");
   EXPECT_EQ(run.output, "");

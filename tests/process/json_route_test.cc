@@ -20,7 +20,7 @@ TEST(JsonRoute, EveryRoutePrintsJsonLines) {
     ChildOptions options;
     std::string output;
     std::string ended;
-    std::string errors = "";
+    std::string errors{};
   } cases[] = {
       {{.arguments = {"--json", "lAUAAMM="}}, std::string(kUpdate) + "\n", "exit 0"},
       {{.arguments = {"--json", "-"}, .input = "lAUAAMM=\r\n"}, std::string(kUpdate) + "\n", "exit 0"},
