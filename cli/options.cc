@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/shown_name.h"
+#include "cli/selection_lists.h"
 
 namespace wirepeek {
 
@@ -28,11 +29,19 @@ enum class Id {
   Utf8,
   Lf,
   Json,
+  Topic,
+  Kind,
+  Type,
+  Errors,
+  Stats,
+  Csv,
+  MergeStats,
+  Field,
   Har,
   Url,
   Pcap,
   WsPort,
-  Encode
+  Encode,
 };
 
 enum class Value { None, Required, Optional };
@@ -42,6 +51,8 @@ struct OptionName {
   char shortName;  // '\0' when there is none
   std::string_view longName;
   Value value;
+  // What an optional value stands for when none is given; none when empty.
+  std::string_view bare = {};
 };
 
 constexpr std::array kKnownOptions = {
@@ -52,8 +63,8 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Hex, 'x', "hex", Value::None},
     OptionName{Id::Raw, '\0', "raw", Value::None},
     // As in ls and grep, a bare --color means always.
-    OptionName{Id::Color, '\0', "color", Value::Optional},
-    OptionName{Id::Color, '\0', "colour", Value::Optional},
+    OptionName{Id::Color, '\0', "color", Value::Optional, "always"},
+    OptionName{Id::Color, '\0', "colour", Value::Optional, "always"},
     OptionName{Id::Always, 'C', "", Value::None},
     OptionName{Id::Never, 'M', "", Value::None},
     OptionName{Id::ExitStatus, 'e', "exit-status", Value::None},
@@ -65,6 +76,16 @@ constexpr std::array kKnownOptions = {
     OptionName{Id::Pcap, '\0', "pcap", Value::Required},
     OptionName{Id::WsPort, '\0', "ws-port", Value::Required},
     OptionName{Id::Encode, '\0', "encode", Value::None},
+    // Selection.
+    OptionName{Id::Topic, '\0', "topic", Value::Required},
+    OptionName{Id::Kind, '\0', "kind", Value::Required},
+    OptionName{Id::Type, '\0', "type", Value::Required},
+    OptionName{Id::Errors, '\0', "errors", Value::None},
+    // Statistics, CSV and logs in pieces; a bare --stats is the table.
+    OptionName{Id::Stats, '\0', "stats", Value::Optional},
+    OptionName{Id::Csv, '\0', "csv", Value::None},
+    OptionName{Id::MergeStats, '\0', "merge-stats", Value::Optional},
+    OptionName{Id::Field, '\0', "field", Value::Required},
 };
 
 // A long name in full, or an unambiguous start of one, as getopt_long
@@ -140,6 +161,7 @@ class Parser {
         return only;
       }
     }
+    if (options_.mergeStats) return ResolveMerge(args_.subspan(next));
     const std::optional<std::string_view> operand =
         next < args_.size() ? std::optional(args_[next]) : std::nullopt;
     return Resolve(operand);
@@ -166,7 +188,7 @@ class Parser {
       return Apply(*known, {}, spelled);
     }
     if (equals != std::string_view::npos) return Apply(*known, arg.substr(equals + 1), spelled);
-    if (known->value == Value::Optional) return Apply(*known, "always", spelled);
+    if (known->value == Value::Optional) return Apply(*known, known->bare, spelled);
     if (next == args_.size()) return Error({"option ", spelled, " requires an argument"});
     return Apply(*known, args_[next++], spelled);
   }
@@ -238,6 +260,34 @@ class Parser {
       case Id::Json:
         options_.json = true;
         break;
+      case Id::Topic:
+      case Id::Kind:
+      case Id::Type:
+      case Id::Errors:
+        return ApplySelection(known.id, value, spelled);
+      case Id::Stats:
+      case Id::MergeStats:
+        options_.mergeStats |= known.id == Id::MergeStats;
+        if (value.data() == nullptr) {
+          options_.stats = StatsMode::Table;
+        } else if (value == "tsv") {
+          options_.stats = StatsMode::Tsv;
+        } else {
+          return Error({"invalid argument ", value, " for ", spelled});
+        }
+        break;
+      case Id::Csv:
+        options_.csv = true;
+        break;
+      case Id::Field: {
+        std::size_t field = 0;
+        const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), field);
+        if (error != std::errc() || stop != value.data() + value.size() || field == 0)
+          return Error({"invalid argument ", value, " for ", spelled});
+        options_.field = field;
+        options_.lines = true;
+        break;
+      }
       case Id::Har:
         har_ = value;
         break;
@@ -264,7 +314,46 @@ class Parser {
     return std::nullopt;
   }
 
+  // A list option may come once: neither its last value nor the union of
+  // two lists would be the obvious reading.
+  std::optional<UsageError> ApplySelection(Id id, std::string_view value, std::string_view spelled) {
+    Selection& selection = options_.selection;
+    if (id == Id::Errors) {
+      selection.errorsOnly = true;
+      return std::nullopt;
+    }
+    const auto bit = static_cast<unsigned>(id) - static_cast<unsigned>(Id::Topic);
+    if ((listsGiven_ >> bit & 1U) != 0) return Error({"option ", spelled, " may be given only once"});
+    listsGiven_ |= 1U << bit;
+    const bool parsed = id == Id::Topic  ? AddTopicList(value, selection)
+                        : id == Id::Kind ? AddKindList(value, selection)
+                                         : AddTypeList(value, selection);
+    if (!parsed) return Error({"invalid argument ", value, " for ", spelled});
+    return std::nullopt;
+  }
+
+  // --merge-stats reads statistics, not packets: every operand is a file.
+  std::variant<Options, UsageError> ResolveMerge(std::span<const std::string_view> files) {
+    const char* other = input_                         ? "--input"
+                        : options_.lines               ? "--lines"
+                        : options_.raw                 ? "--raw"
+                        : options_.hex                 ? "--hex"
+                        : options_.csv                 ? "--csv"
+                        : options_.selection.Narrows() ? "a selection"
+                                                       : nullptr;
+    if (other != nullptr) return Error({"options ", "--merge-stats", " and ", other, " cannot be combined"});
+    if (options_.stats == StatsMode::Tsv && options_.json)
+      return Error({"options ", "--stats=tsv", " and ", "--json", " cannot be combined"});
+    options_.mergeFiles.assign(files.begin(), files.end());
+    return options_;
+  }
+
   std::variant<Options, UsageError> Resolve(std::optional<std::string_view> operand) {
+    if (options_.stats == StatsMode::Tsv && options_.json)
+      return Error({"options ", "--stats=tsv", " and ", "--json", " cannot be combined"});
+    if (options_.csv && (options_.json || options_.stats != StatsMode::None))
+      return Error(
+          {"options ", "--csv", " and ", options_.json ? "--json" : "--stats", " cannot be combined"});
     if (har_) return ResolveHar(operand);
     if (options_.raw && options_.lines)
       return Error({"options ", "--raw", " and ", "--lines", " cannot be combined"});
@@ -340,6 +429,7 @@ class Parser {
   std::optional<std::string_view> input_;
   std::optional<std::string_view> har_;
   std::optional<std::string_view> pcap_;
+  unsigned listsGiven_ = 0;  // a bit for each of --topic, --kind, --type
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -7,9 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "walk/selection.h"
+
 namespace wirepeek {
 
 enum class ColorMode { Auto, Always, Never };
+// --stats: none, a table (aligned on a terminal), TAB-separated; with
+// --json, JSON Lines.
+enum class StatsMode { None, Table, Tsv };
 
 // Where the packet text, or the log of packets, comes from.
 struct PacketSource {
@@ -38,8 +44,17 @@ struct Options {
   bool utf8 = false;        // --utf8: strings and keys shown as UTF-8
   bool lf = false;          // --lf: LF line ends
   bool json = false;        // --json: JSON Lines
-  bool har = false;         // --har FILE: the WebSocket messages of a HAR export, from `source`
-  bool url = false;         // --url: URL-safe Base64, padding optional
+  // --topic, --kind, --type, --errors: the messages that print.
+  Selection selection;
+  StatsMode stats = StatsMode::None;  // --stats[=tsv]
+  bool csv = false;                   // --csv: a record per scalar value
+  // --merge-stats[=tsv] FILE...: the statistics of --stats --json runs
+  // merged; no FILE is standard input. Sets `stats` to the form.
+  bool mergeStats = false;
+  std::size_t field = 0;  // --field=N: field N of each line is the packet (implies -l)
+  std::vector<std::string_view> mergeFiles;
+  bool har = false;  // --har FILE: the WebSocket messages of a HAR export, from `source`
+  bool url = false;  // --url: URL-safe Base64, padding optional
   // --pcap=FILE: `source` is a capture file of WebSocket traffic, whose
   // binary messages are the packets; --ws-port=PORT, repeatable, names
   // ports whose connections are WebSocket from their first byte.

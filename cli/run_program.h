@@ -8,14 +8,27 @@
 
 #include "cli/encode_session.h"
 #include "cli/help_text.h"
+#include "cli/merge_stats.h"
 #include "cli/options.h"
 #include "cli/session.h"
+#include "cli/traffic_runs.h"
 #include "os/standard_error.h"
 #include "render/json_renderer.h"
+#include "render/stats_report.h"
 #include "render/text_renderer.h"
 #include "sink/json_sink.h"
 
 namespace wirepeek {
+
+// A session through `Renderer`, made from the sink and `args`; behind the
+// selection when the options narrow what prints, so that a run without
+// them takes the plain walk.
+template <typename Renderer, typename Sink, typename... Args>
+SessionEnd RunRenderer(const Options& options, Sink& sink, const Args&... args) {
+  if (options.selection.Narrows()) return RunSelected<Renderer>(options, sink, args...);
+  Renderer renderer(sink, args...);
+  return Session<Renderer, Sink>(options, renderer, sink).Run();
+}
 
 // One invocation over `args`, the argument list without the program name:
 // the one place where a command line becomes a usage error, help, JSON or
@@ -37,24 +50,46 @@ int RunProgram(std::span<const std::string_view> args, Output& output) {
   const int written = output.Print([&](auto& out) {
     if (options.help || options.version) {
       out.WriteInformation(options.help ? HelpText() : VersionText());
+    } else if (options.mergeStats && options.json) {
+      JsonSink sink(out.Buffer());
+      end = MergeStats(options, sink, StatsForm::Json);
+    } else if (options.mergeStats) {
+      end = out.RunText(options, [&options](auto& sink) {
+        return MergeStats(options, sink, options.stats == StatsMode::Tsv ? StatsForm::Tsv : StatsForm::Table);
+      });
+    } else if (options.csv) {
+      // CSV: bytes as they are, CR LF record ends and no colour.
+      JsonSink sink(out.Buffer());
+      end = RunTraffic<CsvRenderer<JsonSink>>(options, sink);
     } else if (options.encode) {
       end = RunEncodeSession(options, out.Buffer());
     } else if (options.json) {
       // JSON Lines: LF line ends and no colour, whatever the options say of them.
       JsonSink sink(out.Buffer());
-      JsonRenderer<JsonSink> renderer(sink);
-      try {
-        end = Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
-      } catch (const std::bad_alloc&) {
-        // Every line stays whole JSON; the run then reports it as always.
-        renderer.CloseAfterOutOfMemory();
-        throw;
+      if (options.stats != StatsMode::None) {
+        end = RunTraffic<StatsRenderer>(options, sink, StatsForm::Json);
+      } else if (options.field > 0) {
+        end = RunTraffic<JsonRenderer<JsonSink, true>>(options, sink);
+      } else if (options.selection.Narrows()) {
+        end = RunSelected<JsonRenderer<JsonSink>>(options, sink);
+      } else {
+        JsonRenderer<JsonSink> renderer(sink);
+        try {
+          end = Session<JsonRenderer<JsonSink>, JsonSink>(options, renderer, sink).Run();
+        } catch (const std::bad_alloc&) {
+          // Every line stays whole JSON; the run then reports it as always.
+          renderer.CloseAfterOutOfMemory();
+          throw;
+        }
       }
     } else {
       end = out.RunText(options, [&options](auto& sink) {
         using Sink = std::remove_reference_t<decltype(sink)>;
-        TextRenderer<Sink> renderer(sink, options.utf8);
-        return Session<TextRenderer<Sink>, Sink>(options, renderer, sink).Run();
+        if (options.stats != StatsMode::None) {
+          const StatsForm form = options.stats == StatsMode::Tsv ? StatsForm::Tsv : StatsForm::Table;
+          return RunTraffic<StatsRenderer>(options, sink, form);
+        }
+        return RunRenderer<TextRenderer<Sink>>(options, sink, options.utf8);
       });
     }
   });

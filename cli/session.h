@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/shown_name.h"
 #include "base/signal_checkpoint.h"
@@ -13,6 +14,7 @@
 #include "cli/run_har.h"
 #include "cli/run_packet.h"
 #include "input/base64_url.h"
+#include "input/line_fields.h"
 #include "input/packet_text.h"
 #include "os/input_file.h"
 #include "os/line_reader.h"
@@ -104,6 +106,10 @@ class Session {
       // However long a run of lines that are no packets, a signal is heeded.
       SignalCheckpoint::Pass();
       if (IsBlank(*line)) continue;
+      if (options_.field > 0) {
+        if (!PrintField(*line)) return TooLarge(input);
+        continue;
+      }
       renderer_.BeginLine(lines.LastLine());
       const std::uint64_t before = packets_.NotPackets();
       if (!packets_.PrintText(*line)) return TooLarge(input);
@@ -133,6 +139,26 @@ class Session {
     return Finished();
   }
 
+  // --field=N: field N of the line is the packet, and the others name it;
+  // false as PrintText is.
+  [[nodiscard]] bool PrintField(std::string_view line) {
+    SplitFields(line, fields_);
+    const std::size_t field = options_.field;
+    if (fields_.size() < field) {
+      renderer_.BeginFields(fields_);
+      renderer_.FieldMissing(field);
+      return true;
+    }
+    const std::string_view packet = fields_[field - 1];
+    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(field - 1));
+    renderer_.BeginFields(fields_);
+    const std::uint64_t before = packets_.NotPackets();
+    if (!packets_.PrintText(packet)) return false;
+    if (packets_.NotPackets() != before) [[unlikely]]
+      NoteNotAPacket(packet);
+    return true;
+  }
+
   // A frame too long for the reader ends the run: never a silent cut.
   SessionEnd TooLarge(const InputFile& input) const { return Failed(input.ReadError(EFBIG).message); }
   SessionEnd Failed(std::string message) const { return {2, std::move(message), hints_}; }
@@ -144,7 +170,9 @@ class Session {
     hints_ += "wirepeek: hint: the text may be URL-safe Base64, which --url reads\n";
   }
 
-  SessionEnd Finished() const {
+  // A renderer that prints once everything is read (--stats) prints here.
+  SessionEnd Finished() {
+    if constexpr (requires { renderer_.Finish(); }) renderer_.Finish();
     return {options_.exitStatus && renderer_.ErrorLines() > 0 ? 3 : 0, {}, hints_};
   }
 
@@ -152,6 +180,7 @@ class Session {
   Renderer& renderer_;
   Sink& sink_;
   RunPacket<Renderer> packets_;
+  std::vector<std::string_view> fields_;  // of the line being read, with --field
   std::string hints_;
   bool urlHinted_ = false;
 };

@@ -8,7 +8,8 @@
 // standard error exactly when the status is 2, and then nothing on the
 // console; status 3 only with -e; and a packet read from "f" or standard
 // input, or given as raw bytes, prints what its text (or hex) prints as an
-// argument.
+// argument; and a selection of every topic prints what no selection
+// prints.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -124,26 +125,85 @@ bool NothingShown(const DiscardingConsole& console) {
   return console.OutputHash() == DiscardingConsole(0).OutputHash();
 }
 
+// Standard error without the hints a run may end with, one line each.
+std::string WithoutHints(std::string_view errors) {
+  std::string kept;
+  while (!errors.empty()) {
+    const std::string_view line = errors.substr(0, errors.find('\n') + 1);
+    if (!line.starts_with("wirepeek: hint: ")) kept += line;
+    errors.remove_prefix(line.size() == 0 ? errors.size() : line.size());
+  }
+  return kept;
+}
+
 // Errors go to standard error alone: one line, or for a wrong command line
-// that line and the hint; and the status says so.
+// that line and the hint; and the status says so. A run's hints may follow.
 void CheckErrors(const Parsed& parsed, const Run& run, const DiscardingConsole& console) {
   if (const auto* usage = std::get_if<wirepeek::UsageError>(&parsed)) {
     Fail(run.status != 2 || run.errors != usage->message + std::string(kTryHelp) || !NothingShown(console));
     return;
   }
   const wirepeek::Options& options = std::get<wirepeek::Options>(parsed);
+  const std::string errorLines = WithoutHints(run.errors);
   if (run.status == 2) {
-    const std::string_view errors = run.errors;
+    const std::string_view errors = errorLines;
     Fail(!errors.starts_with("wirepeek: ") || errors.find('\n') != errors.size() - 1 ||
          !NothingShown(console));
     return;
   }
-  Fail(!run.errors.empty() || (run.status != 0 && run.status != 3) ||
+  Fail(!errorLines.empty() || (run.status != 0 && run.status != 3) ||
        (run.status == 3 && !options.exitStatus));
 }
 
 // A packet from "f" or standard input, or its raw bytes, prints what the
 // same text, or the bytes' hex, prints as an argument.
+// The selection and the traffic forms of `options` as arguments again.
+std::vector<std::string> TrafficArguments(const wirepeek::Options& options) {
+  std::vector<std::string> args;
+  const wirepeek::Selection& selection = options.selection;
+  if (!selection.topics.empty()) {
+    std::string list = "--topic=";
+    for (const auto& range : selection.topics) {
+      if (list.back() != '=') list += ',';
+      list += std::to_string(range.first) + "-" + std::to_string(range.last);
+    }
+    args.push_back(list);
+  }
+  if (!selection.updates || !selection.rtt) {
+    args.push_back(std::string("--kind=") + (selection.updates ? "update" : "") +
+                   (selection.updates && selection.rtt ? "," : "") + (selection.rtt ? "rtt" : ""));
+  }
+  if (selection.types.any()) {
+    std::string list = "--type=";
+    for (unsigned code = 0; code < selection.types.size(); ++code) {
+      if (!selection.types[code]) continue;
+      if (list.back() != '=') list += ',';
+      list += std::to_string(code);
+    }
+    args.push_back(list);
+  }
+  if (selection.errorsOnly) args.emplace_back("--errors");
+  if (options.stats == wirepeek::StatsMode::Table) args.emplace_back("--stats");
+  if (options.stats == wirepeek::StatsMode::Tsv) args.emplace_back("--stats=tsv");
+  if (options.csv) args.emplace_back("--csv");
+  return args;
+}
+
+// A selection that takes every message prints what no selection prints.
+void CheckWholeSelection(const Parsed& parsed, const std::vector<std::string_view>& args, const Run& run,
+                         const DiscardingConsole& console, std::size_t size) {
+  const auto* options = std::get_if<wirepeek::Options>(&parsed);
+  if (options == nullptr || options->selection.Narrows() || options->mergeStats || options->help ||
+      options->version || options->source.kind == wirepeek::PacketSource::Kind::StandardInput) {
+    return;
+  }
+  std::vector<std::string_view> whole = {"--topic=-9223372036854775808-9223372036854775807"};
+  whole.insert(whole.end(), args.begin(), args.end());
+  DiscardingConsole reference(size);
+  const Run selected = RunProgram(whole, reference);
+  Fail(!selected.finished || reference.OutputHash() != console.OutputHash() || selected.status != run.status);
+}
+
 void CheckSameAsArgument(const Parsed& parsed, std::string_view input, const Run& run,
                          const DiscardingConsole& console, std::size_t size) {
   const auto* options = std::get_if<wirepeek::Options>(&parsed);
@@ -159,6 +219,8 @@ void CheckSameAsArgument(const Parsed& parsed, std::string_view input, const Run
   if (options->lf) same.emplace_back("--lf");
   if (options->json) same.emplace_back("--json");
   if (options->exitStatus) same.emplace_back("-e");
+  const std::vector<std::string> traffic = TrafficArguments(*options);
+  same.insert(same.end(), traffic.begin(), traffic.end());
   same.emplace_back("--");
   same.emplace_back(text);
   DiscardingConsole reference(size);
@@ -224,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (options == nullptr || !options->lines) console.CheckEnd();
     CheckErrors(parsed, run, console);
     CheckSameAsArgument(parsed, input, run, console, size);
+    CheckWholeSelection(parsed, args, run, console, size);
   }
   Fail(::fchdir(fuzzerDirectory) != 0);
   return 0;

@@ -50,6 +50,8 @@ class MessagePackReader {
   MessagePackType PeekType() const { return MessagePackCode::TypeByCode[PeekCode()]; }
   // Moves past `count` bytes, which the caller knows are there.
   void Consume(std::int32_t count) { position_ += count; }
+  // The unread bytes, for a second cursor that reads ahead of this one.
+  ReadOnlySequence Rest() const { return {buffer_, position_, end_ - position_}; }
 
   // False, unmoved, when the data ends inside the header.
   bool TryReadArrayHeader(std::int32_t& count);

@@ -19,6 +19,7 @@
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
 #include "render/capture_lines.h"
+#include "render/line_separator.h"
 #include "render/message_origin.h"
 #include "text/text_forms.h"
 #include "walk/container_stack.h"
@@ -35,7 +36,10 @@ namespace wirepeek {
 // message ends, so that even a message cut short by a fatal error closes
 // as valid JSON. The walk's ContainerStack says which containers a fatal
 // error left open; here only their depth is counted.
-template <typename Sink>
+//
+// With `kFields` (--field), each object begins with the fields that name
+// its line instead of the line number; without, nothing of them is built.
+template <typename Sink, bool kFields = false>
 class JsonRenderer {
  public:
   explicit JsonRenderer(Sink& sink) : out_(sink) {}
@@ -44,6 +48,24 @@ class JsonRenderer {
   void SetLine(std::optional<LineNumber> line) { line_ = line; }
   // With -l, before each packet.
   void BeginLine(LineNumber lineNumber) { SetLine(lineNumber); }
+  // With --field, before each packet: its line's other fields, shown first
+  // in each object instead of the line number.
+  // REQUIRES: kFields
+  void BeginFields(std::span<const std::string_view> fields) {
+    assert(kFields);
+    fields_.assign(fields.begin(), fields.end());
+  }
+  // A line without the field that holds the packet: an error object.
+  void FieldMissing(std::size_t field) {
+    ++errorLines_;
+    openObject();
+    out_.Bounded(kHeadRoom, [&](auto& s) {
+      beginObject(s);
+      s.Write("\"kind\":\"error\",\"message\":");
+    });
+    writeString(MissingFieldMessage(field));
+    endObject();
+  }
   // Before each packet of an export: where it came from, first in every
   // object printed for it.
   void BeginExportMessage(const MessageOrigin& origin) { origin_.emplace(origin); }
@@ -374,10 +396,19 @@ class JsonRenderer {
     });
     inMessage_ = false;
   }
-  // An object of a capture's packet or an export's message opens with
-  // where it came from, outside the bounded head, as addresses and URLs
-  // make that long.
+  // The members that open an object, of any length, outside the bounded
+  // head: the fields of --field, or where a capture's packet or an
+  // export's message came from, as addresses and URLs make that long.
   void openObject() {
+    if constexpr (kFields) {
+      out_.Write("{\"fields\":[");
+      for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (i > 0) out_.Write(',');
+        out_.WriteString(fields_[i]);
+      }
+      out_.Write("],");
+      return;
+    }
     if (context_.empty() && !origin_) [[likely]]
       return;
     out_.Write('{');
@@ -389,6 +420,7 @@ class JsonRenderer {
   }
   template <typename S>
   void beginObject(S& s) {
+    if constexpr (kFields) return;
     if (!context_.empty() || origin_) [[unlikely]]
       return;
     s.Write('{');
@@ -493,6 +525,7 @@ class JsonRenderer {
   Sink& out_;
   std::uint64_t errorLines_ = 0;
   std::optional<LineNumber> line_;
+  std::vector<std::string_view> fields_;  // into the line, valid while its packet prints
   std::optional<OriginMembers> origin_;
   // The capture's members of the packet being printed, or empty.
   std::string context_;

@@ -9,4 +9,16 @@ std::string LineSeparator(LineNumber lineNumber) {
   return line;
 }
 
+std::string FieldsSeparator(std::span<const std::string_view> fields) {
+  std::string line = "==>";
+  for (const std::string_view field : fields) {
+    line += ' ';
+    line += field;
+  }
+  line += " <==";
+  return line;
+}
+
+std::string MissingFieldMessage(std::size_t field) { return "Line has no field " + std::to_string(field); }
+
 }  // namespace wirepeek

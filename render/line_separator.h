@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/line_number.h"
 
@@ -11,5 +14,10 @@ namespace wirepeek {
 // form head and tail give their file names, so that no header, error or
 // value line can be taken for it.
 std::string LineSeparator(LineNumber lineNumber);
+// With --field, the line's other fields instead of its number, one space
+// apart: "==> 2024-05-01T10:00:00 host7 <==".
+std::string FieldsSeparator(std::span<const std::string_view> fields);
+// The error of a line that has no field `field` to hold its packet.
+std::string MissingFieldMessage(std::size_t field);
 
 }  // namespace wirepeek

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,23 @@ class TextRenderer {
     out_.ResetColor();
   }
 
+  // With --field, before each packet: its line's other fields.
+  void BeginFields(std::span<const std::string_view> fields) {
+    out_.SetForegroundColor(ConsoleColor::DarkGray);
+    // A log's own text, read as UTF-8 where the sink can.
+    if constexpr (requires { out_.WriteUtf8Data(std::string_view()); }) {
+      out_.WriteUtf8Data(FieldsSeparator(fields));
+    } else {
+      out_.WriteData(FieldsSeparator(fields));
+    }
+    out_.WriteLine();
+    out_.ResetColor();
+  }
+  // A line without the field that holds the packet, in no colour.
+  void FieldMissing(std::size_t field) {
+    ++errorLines_;
+    out_.WriteLine("Error: " + MissingFieldMessage(field));
+  }
   // With --pcap: before each packet, the line that places it in the
   // capture; after it the packet prints as it would alone.
   void BeginCapturePacket(const CaptureContext& context) { captureLine(CaptureLines::Separator(context)); }

@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "cli/run_program.h"
+#include "cli/traffic_runs_impl.h"
+#include "render/csv_renderer.h"
+#include "render/stats_renderer.h"
 #include "render/text_renderer.h"
 #include "testing/console_device.h"
 #include "testing/console_sink.h"

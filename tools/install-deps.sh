@@ -32,6 +32,9 @@ fi
 [ -n "$version" ] || { echo "install-deps: no clang package in the package lists" >&2; exit 1; }
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libdragonbox-dev libsimdjson-dev clang "libclang-rt-$version-dev" "$@")
+# Peers of the traffic tests: selection against jq, statistics and CSV
+# against Python, the README's recipes with GNU parallel.
+packages+=(jq parallel python3 python3-msgpack)
 # --encode: its JSON parser, and the MessagePack peers its tests compare with.
 packages+=(rapidjson-dev python3-msgpack nodejs)
 # Debian's nodejs comes without npm; some other builds of it bring their own.

@@ -14,6 +14,9 @@ struct MessageHead {
   // unsigned bits.
   std::int64_t timestamp;
   std::uint8_t dataType;
+  // Where its array header begins in the frame, for a renderer that
+  // measures messages (ValueEnd).
+  std::int32_t offset = 0;
 
   // Topic -1 carries round-trip-time messages; a timestamp marks a response.
   bool Rtt() const { return topicId == kRttTopic; }

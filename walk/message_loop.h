@@ -1,13 +1,18 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "base/exception.h"
 #include "base/signal_checkpoint.h"
+#include "msgpack/message_pack_primitives.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/message_head.h"
+#include "walk/muted_renderer.h"
+#include "walk/selection.h"
 #include "walk/typed_value.h"
 #include "walk/value_walk.h"
 #include "walk/walk_error.h"
@@ -17,11 +22,13 @@ namespace wirepeek {
 // The walk over a whole frame: each message's header elements, then its
 // value by data type code, reported to `Renderer` in the order of printing,
 // up to the first fatal error. The walk is written once; what it reports
-// becomes coloured text or JSON in the renderer.
+// becomes coloured text or JSON in the renderer. A renderer that selects
+// messages judges each one by its head; one it does not take is read all
+// the same, with its events muted, so that the walk stops where it would.
 template <typename Renderer>
 class MessageLoop {
  public:
-  explicit MessageLoop(Renderer& out) : out_(out), values_(out), typed_(out, values_) {}
+  explicit MessageLoop(Renderer& out) : out_(out), values_(out), typed_(out, values_), muted_() {}
 
   void ReadBytes(MessagePackReader& reader) {
     values_.Reset();
@@ -30,6 +37,10 @@ class MessageLoop {
       try {
         if (!readMessage(reader)) break;
       } catch (const Exception& failure) {
+        // A message that does not print ends the run without a word.
+        if constexpr (kSelects) {
+          if (muted_.reading) break;
+        }
         // Always the main reader's offset, also for a failure inside a raw payload.
         out_.Error(WalkError::Raised(failure, reader.Offset()));
         break;
@@ -46,6 +57,9 @@ class MessageLoop {
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
     assert(!reader.AtEnd());
+    // Where the message begins, for a renderer that measures messages.
+    std::int32_t start = 0;
+    if constexpr (kMeasures) start = reader.Offset();
     std::int32_t count;
     if (!reader.TryReadArrayHeader(count)) {
       out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
@@ -59,15 +73,94 @@ class MessageLoop {
     head.topicId = reader.ReadInt64();
     head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
     head.dataType = reader.ReadByte();
+    if constexpr (kMeasures) head.offset = start;
+    if constexpr (kSelects) {
+      switch (out_.Judge(head)) {
+        case Selection::Verdict::Skip:
+          return readMuted(reader, head);
+        case Selection::Verdict::PrintIfError:
+          if (!erredAhead(reader, head)) return true;
+          break;
+        case Selection::Verdict::Print:
+          break;
+      }
+    }
     out_.BeginMessage(head);
     if (!typed_.WriteTypedValue(reader, head)) return false;
+    if constexpr (kMeasures) out_.ValueEnd(reader.Offset());
     out_.EndMessage(head);
     return true;
+  }
+
+  static constexpr bool kMeasures = requires(Renderer & r) { r.ValueEnd(0); };
+  static constexpr bool kSelects = requires(Renderer & r, const MessageHead& h) { r.Judge(h); };
+
+  // A message that does not print; false when the loop must stop. A
+  // failure leaves `reading` set for the loop's catch.
+  bool readMuted(MessagePackReader& reader, const MessageHead& head) {
+    if (!head.Rtt() && typedValueCutShort(reader.Rest().Span(), head.dataType)) return false;
+    muted_.reading = true;
+    const bool goOn = muted_.typed.WriteTypedValue(reader, head);
+    muted_.reading = false;
+    return goOn;
+  }
+
+  // Whether the frame ends inside an update's typed scalar, so that its
+  // read must fail, whatever the token: known from the token's head, so
+  // that a message that does not print stops without the read's throw,
+  // which costs more than the rest of the message. Other values are left
+  // to the read.
+  static bool typedValueCutShort(Bytes rest, std::uint8_t dataType) {
+    if (dataType > 4) return false;
+    if (rest.empty()) return true;
+    const std::uint8_t code = rest[0];
+    if (dataType == 4) {
+      std::uint32_t length = 0;
+      int header = 0;
+      const DecodeResult result = MessagePackPrimitives::TryReadStringHeader(rest, length, header);
+      if (result == DecodeResult::BufferTooShort) return true;
+      return result == DecodeResult::Decoded && rest.size() - static_cast<std::size_t>(header) < length;
+    }
+    // The sizes of the tokens a boolean or number can be.
+    std::size_t size = 0;
+    if (code == 0xca) {
+      size = 5;
+    } else if (code == 0xcb) {
+      size = 9;
+    } else if (code >= 0xcc && code <= 0xd3) {
+      size = 1 + (std::size_t{1} << (code & 3));
+    }
+    return rest.size() < size;
+  }
+
+  // Reads the value on a second cursor, muted. True when it held an error:
+  // the reader has not moved, and the message prints from its value as it
+  // would unselected. Otherwise the reader moves past it, unprinted.
+  bool erredAhead(MessagePackReader& reader, const MessageHead& head) {
+    MessagePackReader ahead(reader.Rest());
+    muted_.out.erred = false;
+    try {
+      if (!muted_.typed.WriteTypedValue(ahead, head)) return true;
+    } catch (const Exception&) {
+      return true;
+    }
+    if (muted_.out.erred) return true;
+    reader.Consume(ahead.Offset() - reader.Offset());
+    return false;
   }
 
   Renderer& out_;
   ValueWalk<Renderer> values_;
   TypedValue<Renderer> typed_;
+  // The walk of the messages that do not print, for a renderer that selects.
+  struct MutedWalk {
+    MutedRenderer out;
+    ValueWalk<MutedRenderer> values{out};
+    TypedValue<MutedRenderer> typed{out, values};
+    bool reading = false;
+  };
+  struct NoMutedWalk {};
+  [[no_unique_address]] std::conditional_t<kSelects, MutedWalk, NoMutedWalk> muted_;
 };
 
 }  // namespace wirepeek

@@ -206,7 +206,7 @@ TEST(Options, LongNamesMayBeCut) {
       {{"--inp", "f"}, Set(File("f"))},
       {{"--inp=f"}, Set(File("f"))},
       {{"--ex", "P"}, Set(Argument("P")).ExitStatus()},
-      {{"--e"}, Error("option '--e' is ambiguous; possibilities: '--exit-status' '--encode'")},
+      {{"--e"}, Error("option '--e' is ambiguous; possibilities: '--exit-status' '--encode' '--errors'")},
       {{"--col=never", "P"}, Set(Argument("P")).Color(ColorMode::Never)},
       {{"--co", "P"}, Set(Argument("P")).Color(ColorMode::Always)},
       {{"--colo", "P"}, Set(Argument("P")).Color(ColorMode::Always)},

@@ -836,6 +836,21 @@ std::string BrokenJsonLine(std::string_view output) {
   return "";
 }
 
+// The least address space, in steps of 256 KiB from 2 MiB, that the
+// static program starts in with `arguments` and prints its version: -V
+// takes effect before them.
+rlim_t LeastAddressSpaceKib(const std::vector<std::string>& arguments) {
+  std::vector<std::string> version = {"--version"};
+  version.insert(version.end(), arguments.begin(), arguments.end());
+  for (rlim_t kib = 2048;; kib += 256) {
+    Pipe pipe;
+    Child child(version, pipe.ends[1], [kib] { SetLimit(RLIMIT_AS, kib * 1024); });
+    pipe.CloseWriter();
+    const std::string output = ReadAll(pipe.ends[0]);
+    if (child.Wait() == "exit 0" || kib >= rlim_t{12} * 1024) return kib;
+  }
+}
+
 // Memory that runs out anywhere in a JSON run leaves every line of the
 // output whole JSON: the open object is closed with an "error" member.
 TEST(ProcessRobustness, JsonOutOfMemoryLeavesEveryLineWhole) {
@@ -851,8 +866,8 @@ TEST(ProcessRobustness, JsonOutOfMemoryLeavesEveryLineWhole) {
   };
   for (const auto& run : kRuns) {
     int cutShort = 0;
-    // From the least that the program starts in.
-    for (rlim_t kib = 2048; kib <= rlim_t{12} * 1024; kib += 384) {
+    // From the least that the program starts in, which grows with it.
+    for (rlim_t kib = LeastAddressSpaceKib(run.arguments); kib <= rlim_t{12} * 1024; kib += 384) {
       SCOPED_TRACE(std::to_string(kib) + " KiB, " + run.arguments[1].substr(0, 10));
       const int input = run.fromLog ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1;
       Pipe pipe;
