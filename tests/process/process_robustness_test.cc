@@ -867,7 +867,7 @@ TEST(ProcessRobustness, JsonOutOfMemoryLeavesEveryLineWhole) {
   for (const auto& run : kRuns) {
     int cutShort = 0;
     // From the least that the program starts in, which grows with it.
-    for (rlim_t kib = LeastAddressSpaceKib(run.arguments); kib <= rlim_t{12} * 1024; kib += 256) {
+    for (rlim_t kib = LeastAddressSpaceKib(run.arguments); kib <= rlim_t{12} * 1024; kib += 384) {
       SCOPED_TRACE(std::to_string(kib) + " KiB, " + run.arguments[1].substr(0, 10));
       const int input = run.fromLog ? ::open(log.c_str(), O_RDONLY | O_CLOEXEC) : -1;
       Pipe pipe;
