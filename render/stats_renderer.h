@@ -15,6 +15,7 @@
 #include "render/traffic_stats.h"
 #include "text/text_forms.h"
 #include "walk/container_stack.h"
+#include "walk/ignored_walk_events.h"
 #include "walk/message_head.h"
 #include "walk/walk_error.h"
 
@@ -25,7 +26,7 @@ namespace wirepeek {
 // read by the walk as ever, and nothing of them is kept: memory grows with
 // the topics, not the messages. The walk does not depend on the sink,
 // which only the report at the end writes to: one walk serves every sink.
-class StatsRenderer {
+class StatsRenderer : public IgnoredWalkEvents {
  public:
   template <typename Sink>
   StatsRenderer(Sink& sink, StatsForm form)
@@ -82,28 +83,6 @@ class StatsRenderer {
   }
   // After the last packet.
   void Finish() { print_(stats_); }
-
-  void TypedBoolean(bool /*value*/) {}
-  void TypedFloat64(double /*value*/) {}
-  void TypedInt64(std::int64_t /*value*/) {}
-  void TypedFloat32(float /*value*/) {}
-  void TypedString(Bytes /*value*/) {}
-  template <typename Value>
-  void RttDate(Value /*value*/, TextForms::UtcInstant /*instant*/) {}
-  void Integer(std::int64_t /*value*/) {}
-  void Nil() {}
-  void Boolean(bool /*value*/) {}
-  void Float(float /*value*/) {}
-  void Float64(double /*value*/) {}
-  void String(Bytes /*value*/) {}
-  void Binary(Bytes /*value*/) {}
-  void Unknown(std::uint8_t /*code*/) {}
-  void OpenContainer(bool /*isMap*/, std::int32_t /*count*/) {}
-  void ElementSeparator() {}
-  void ArrayElement(std::int32_t /*depth*/, bool /*following*/) {}
-  void MapKey(std::int32_t /*depth*/, Bytes /*key*/, bool /*following*/) {}
-  void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) {}
-  void CutContainer(bool /*isMap*/) {}
 
  private:
   void endMessage(std::int64_t end) {

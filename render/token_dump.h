@@ -9,7 +9,7 @@
 #include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "render/dumped_token.h"
-#include "render/ignored_walk_events.h"
+#include "walk/ignored_walk_events.h"
 #include "render/message_origin.h"
 #include "render/token_extents.h"
 #include "walk/message_head.h"

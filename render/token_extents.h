@@ -6,7 +6,7 @@
 
 #include "base/bytes.h"
 #include "msgpack/message_pack_reader.h"
-#include "render/ignored_walk_events.h"
+#include "walk/ignored_walk_events.h"
 #include "walk/message_head.h"
 #include "walk/message_loop.h"
 #include "walk/token_role.h"

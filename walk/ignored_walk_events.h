@@ -11,7 +11,8 @@
 namespace wirepeek {
 
 // Every event of the walk, heard and ignored: the base of a renderer that
-// shows tokens rather than values, and takes only the events it needs.
+// shows tokens rather than values or reads without showing, and takes only
+// the events it needs.
 struct IgnoredWalkEvents {
   void BeginMessage(const MessageHead& /*head*/) {}
   void EndMessage(const MessageHead& /*head*/) {}
