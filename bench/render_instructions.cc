@@ -24,15 +24,15 @@
 namespace wirepeek::bench {
 namespace {
 
-template <typename Sink, template <typename> class Renderer>
+template <typename Sink, typename Renderer>
 [[gnu::noinline]] std::size_t RenderFrame(Bytes frame) {
   DiscardingDevice device;
   const auto storage = std::make_unique<OutputBuffer::Storage>();
   OutputBuffer buffer(device, *storage);
   Sink sink(buffer);
-  Renderer<Sink> renderer(sink);
+  Renderer renderer(sink);
   MessagePackReader reader(frame);
-  MessageLoop<Renderer<Sink>>(renderer).ReadBytes(reader);
+  MessageLoop<Renderer>(renderer).ReadBytes(reader);
   buffer.Flush();
   return device.Bytes();
 }
@@ -45,8 +45,8 @@ int Main(std::string_view name, std::string_view renderer) {
         Bytes(reinterpret_cast<const std::uint8_t*>(workload.text.data()), workload.text.size()), frame);
     if (decoded.status != OperationStatus::Done) return 1;
     const Bytes bytes(frame.data(), decoded.written);
-    const std::size_t output = renderer == "json" ? RenderFrame<JsonSink, JsonRenderer>(bytes)
-                                                  : RenderFrame<PlainSink, TextRenderer>(bytes);
+    const std::size_t output = renderer == "json" ? RenderFrame<JsonSink, JsonRenderer<JsonSink>>(bytes)
+                                                  : RenderFrame<PlainSink, TextRenderer<PlainSink>>(bytes);
     std::printf("%zu messages, %zu output bytes\n", workload.messages, output);
     return 0;
   }

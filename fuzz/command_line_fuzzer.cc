@@ -131,7 +131,7 @@ std::string WithoutHints(std::string_view errors) {
   while (!errors.empty()) {
     const std::string_view line = errors.substr(0, errors.find('\n') + 1);
     if (!line.starts_with("wirepeek: hint: ")) kept += line;
-    errors.remove_prefix(line.size() == 0 ? errors.size() : line.size());
+    errors.remove_prefix(line.empty() ? errors.size() : line.size());
   }
   return kept;
 }
