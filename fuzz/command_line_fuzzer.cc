@@ -193,8 +193,10 @@ std::vector<std::string> TrafficArguments(const wirepeek::Options& options) {
 void CheckWholeSelection(const Parsed& parsed, const std::vector<std::string_view>& args, const Run& run,
                          const DiscardingConsole& console, std::size_t size) {
   const auto* options = std::get_if<wirepeek::Options>(&parsed);
+  // The dump takes no selection.
   if (options == nullptr || options->selection.Narrows() || options->mergeStats || options->help ||
-      options->version || options->source.kind == wirepeek::PacketSource::Kind::StandardInput) {
+      options->version || options->explain ||
+      options->source.kind == wirepeek::PacketSource::Kind::StandardInput) {
     return;
   }
   std::vector<std::string_view> whole = {"--topic=-9223372036854775808-9223372036854775807"};
@@ -208,6 +210,8 @@ void CheckSameAsArgument(const Parsed& parsed, std::string_view input, const Run
                          const DiscardingConsole& console, std::size_t size) {
   const auto* options = std::get_if<wirepeek::Options>(&parsed);
   if (options == nullptr || options->help || options->version || options->lines || input == "-") return;
+  // A capture, an export, JSON to encode or statistics to merge are no packet text.
+  if (options->capture || options->har || options->encode || options->mergeStats) return;
   const wirepeek::PacketSource& source = options->source;
   const bool fromInput = source.kind == wirepeek::PacketSource::Kind::StandardInput ||
                          (source.kind == wirepeek::PacketSource::Kind::File && source.text == "f");
