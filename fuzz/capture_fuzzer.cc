@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/discarding_console.h"
 #include "input/capture/capture_events.h"
 #include "input/capture/capture_reader.h"
 #include "input/capture/connection_table.h"
@@ -22,10 +23,13 @@ namespace {
 
 using namespace wirepeek;
 
-// Hashes what it is handed.
+// Hashes what it is handed, up to the harness's output budget: a packet of a
+// few bytes can print gigabytes, which says nothing more than its first.
 class HashingDevice final : public OutputDevice {
  public:
   void Write(const char* bytes, std::size_t size) override {
+    written_ += size;
+    if (written_ > fuzz::DiscardingConsole::kBudget) throw fuzz::OutputBudgetSpent{};
     for (std::size_t i = 0; i < size; ++i)
       hash_ = (hash_ ^ static_cast<std::uint8_t>(bytes[i])) * 0x100000001b3;
   }
@@ -33,6 +37,7 @@ class HashingDevice final : public OutputDevice {
 
  private:
   std::uint64_t hash_ = 0xcbf29ce484222325;
+  std::size_t written_ = 0;
 };
 
 // Prints every event as the program would, and checks what must hold.
@@ -64,6 +69,8 @@ class Printer final : public CaptureEvents {
     buffer_.Flush();
     return device_.hash();
   }
+  // What reached the device, without sending the rest.
+  std::uint64_t Hashed() const { return device_.hash(); }
 
  private:
   void Check(const CaptureContext& context) {
@@ -101,8 +108,13 @@ std::uint64_t Run(const std::uint8_t* data, std::size_t size, std::size_t step) 
   Printer printer;
   ConnectionTable connections(printer, kPorts);
   MemorySource source{data, size, step};
-  const bool capture = ReadCapture(source, connections, printer);
-  return printer.Finish() ^ (capture ? 1U : 0U);
+  try {
+    const bool capture = ReadCapture(source, connections, printer);
+    return printer.Finish() ^ (capture ? 1U : 0U);
+  } catch (const fuzz::OutputBudgetSpent&) {
+    // Both runs print the same bytes, so both spend the budget at the same one.
+    return printer.Hashed() ^ 2U;
+  }
 }
 
 }  // namespace
