@@ -354,6 +354,7 @@ TEST(ProcessRobustness, AFlatFrameNeedsNoStackOfItsSize) {
 // A 64 KiB stack, arguments included, runs every packet that the system
 // passes with it: nothing of the run grows with the input on the stack.
 TEST(ProcessRobustness, SmallStackRunsEveryPacket) {
+  if (WithSanitizer()) GTEST_SKIP() << "the sanitizers' own runtime needs more than a 64 KiB stack";
   constexpr rlim_t kStack = rlim_t{64} * 1024;
   const auto smallStack = [] { SetLimit(RLIMIT_STACK, kStack); };
   const struct {
