@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "encode/json_tokens.h"
+#include "encode/message_parts.h"
 #include "encode/replaced_strings.h"
 #include "encode/value_encoder.h"
 
@@ -29,7 +30,12 @@ class MessageEncoder {
   Outcome Encode(std::string_view line, std::string& frame);
 
  private:
-  std::string EncodeObject(Outcome& outcome, std::string& frame);
+  // The parts of the object whose tokens json_ holds, or its error (the
+  // group is set once read).
+  std::string ReadParts(MessageParts& parts) const;
+  // Checks the parts against each other and appends the message, or the
+  // error and some of the message.
+  std::string EncodeParts(const MessageParts& parts, std::string& frame);
 
   bool grouped_;
   JsonTokens json_;
