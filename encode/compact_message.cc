@@ -5,57 +5,97 @@
 
 namespace wirepeek {
 
-std::optional<CompactMessage> ReadCompactMessage(std::string_view line, bool grouped) {
+namespace {
+
+// After a member's opening quote: the field whose name, closing quote and
+// colon come next, taken, or kFieldCount for "timestamp" (ignored), by a
+// letter and a comparison or two; kFieldCount with nothing taken for any
+// other name. Tests in the order of --json's members, rather than a switch:
+// its jump is one that processors predict worse.
+MessageField TakeKnownName(PlainScan& scan, bool& taken) {
+  taken = true;
+  const char first = scan.Peek();
+  if (first == 'l' && scan.Take("line\":")) return kLine;
+  if (first == 'k' && scan.Take("kind\":")) return kKind;
+  if (first == 't') {
+    if (scan.Take("topic\":")) return kTopic;
+    if (scan.Take("timestamp\":")) return kFieldCount;
+    if (scan.Take("ticks\":")) return kTicks;
+    if (scan.Take("type\":")) return kType;
+  }
+  if (first == 'c' && scan.Take("code\":")) return kCode;
+  if (first == 'v' && scan.Take("value\":")) return kValue;
+  taken = false;
+  return kFieldCount;
+}
+
+// After a member's opening quote: its field (kFieldCount for one that is
+// ignored), its name and colon taken.
+bool TakeName(PlainScan& scan, MessageField& field) {
+  bool taken = false;
+  field = TakeKnownName(scan, taken);
+  if (taken) return true;
+  std::string_view name;
+  if (!scan.String(name) || !scan.Take(':')) return false;
+  field = FieldOf(name);
+  return true;
+}
+
+}  // namespace
+
+bool ReadCompactMessage(std::string_view line, bool grouped, MessageParts& parts, PlainScan::Scalar& value) {
   using Kind = JsonTokens::Kind;
-  if (!IsPlainText(line)) return std::nullopt;
+  if (!IsPlainText(line)) return false;
   PlainScan scan(line);
-  if (!scan.Take('{')) return std::nullopt;
-  // The value of each field, where its bit in `given` is set.
-  std::array<PlainScan::Scalar, kFieldCount> at;
+  if (!scan.Take('{')) return false;
+  // The value of each field, where its bit in `given` is set: kinds, starts
+  // and lengths apart, each stored and loaded whole, so that no load waits
+  // for two stores.
+  std::array<Kind, kFieldCount> kinds;
+  std::array<const char*, kFieldCount> starts;
+  std::array<std::size_t, kFieldCount> lengths;
+  // The integer fields read as such, in the scan.
+  std::array<std::int64_t, kFieldCount> integers;
+  const auto text = [&](MessageField field) { return std::string_view(starts[field], lengths[field]); };
   unsigned given = 0;
   if (!scan.Take('}')) {
     do {
-      if (!scan.Take('"')) return std::nullopt;
-      const std::optional<std::string_view> key = scan.String();
-      if (!key || !scan.Take(':')) return std::nullopt;
-      const std::optional<PlainScan::Scalar> value = scan.ReadScalar();
-      if (!value) return std::nullopt;
-      const MessageField field = FieldOf(*key);
-      if (field == kFieldCount) continue;
-      if ((given >> field & 1) != 0) return std::nullopt;
+      MessageField field = kFieldCount;
+      if (!scan.Take('"') || !TakeName(scan, field)) return false;
+      if (field < kFieldCount && (given >> field & 1) != 0) return false;
+      if (field == kLine || field == kTopic || field == kTicks || field == kCode) {
+        if (!scan.Integer(integers[field])) return false;
+      } else {
+        PlainScan::Scalar scalar{};
+        if (!scan.ReadScalar(scalar)) return false;
+        if (field == kFieldCount) continue;
+        kinds[field] = scalar.kind;
+        starts[field] = scalar.text.data();
+        lengths[field] = scalar.text.size();
+      }
       given |= 1U << field;
-      at[field] = *value;
     } while (scan.Take(','));
-    if (!scan.Take('}')) return std::nullopt;
+    if (!scan.Take('}')) return false;
   }
-  if (!scan.AtEnd()) return std::nullopt;
+  if (!scan.AtEnd()) return false;
 
   const auto has = [&](MessageField field) { return (given >> field & 1) != 0; };
-  const auto integer = [&](MessageField field, bool unsignedToo) -> std::optional<std::int64_t> {
-    if (!has(field) || at[field].kind != Kind::Number) return std::nullopt;
-    return IntegerOf(at[field].text, unsignedToo);
-  };
-  CompactMessage message{};
-  MessageParts& parts = message.parts;
   if (grouped) {
-    parts.group = integer(kLine, false);
-    if (!parts.group) return std::nullopt;
+    if (!has(kLine)) return false;
+    parts.group = integers[kLine];
   }
-  if (has(kInvalidUtf8) || !has(kKind) || at[kKind].kind != Kind::String) return std::nullopt;
-  parts.kind = at[kKind].text;
-  if (parts.kind == "error") return message;
-  if (parts.kind != "update" && parts.kind != "rtt request" && parts.kind != "rtt response")
-    return std::nullopt;
-  const std::optional<std::int64_t> topic = integer(kTopic, false);
-  const std::optional<std::int64_t> ticks = integer(kTicks, true);
-  const std::optional<std::int64_t> code = integer(kCode, false);
-  if (!topic || !ticks || !code || !has(kValue)) return std::nullopt;
-  parts.topic = *topic;
-  parts.ticks = *ticks;
-  parts.code = *code;
-  if (has(kType)) parts.type = at[kType].kind == Kind::String ? at[kType].text : std::string_view();
-  message.value = at[kValue];
-  return message;
+  if (has(kInvalidUtf8) || !has(kKind) || kinds[kKind] != Kind::String) return false;
+  parts.kindText = text(kKind);
+  parts.kind = KindOf(parts.kindText);
+  if (parts.kind == MessageKind::Error) return true;
+  if (parts.kind == MessageKind::Unknown) return false;
+  if (!has(kTopic) || !has(kTicks) || !has(kCode) || !has(kValue)) return false;
+  parts.topic = integers[kTopic];
+  parts.ticks = integers[kTicks];
+  parts.code = integers[kCode];
+  if (has(kType)) parts.type = kinds[kType] == Kind::String ? text(kType) : std::string_view();
+  value = {kinds[kValue], text(kValue)};
+  return true;
 }
 
 }  // namespace wirepeek

@@ -128,13 +128,12 @@ class FlatScan {
     std::uint32_t members = 0;
     if (!scan_.Take('}')) {
       do {
-        if (!scan_.Take('"')) return false;
-        const std::optional<std::string_view> key = scan_.String();
-        if (!key || !scan_.Take(':')) return false;
-        t_.AddToken(JsonTokens::Kind::Key, key->data(), key->size());
-        const std::optional<PlainScan::Scalar> value = scan_.ReadScalar();
-        if (!value) return false;
-        t_.AddToken(value->kind, value->text.data(), value->text.size());
+        std::string_view key;
+        if (!scan_.Take('"') || !scan_.String(key) || !scan_.Take(':')) return false;
+        t_.AddToken(JsonTokens::Kind::Key, key.data(), key.size());
+        PlainScan::Scalar value{};
+        if (!scan_.ReadScalar(value)) return false;
+        t_.AddToken(value.kind, value.text.data(), value.text.size());
         ++members;
       } while (scan_.Take(','));
       if (!scan_.Take('}')) return false;

@@ -17,22 +17,23 @@ using ErrorText::Joined;
 
 }  // namespace
 
-MessageEncoder::Outcome MessageEncoder::Encode(std::string_view line, std::string& frame) {
+MessageEncoder::Outcome MessageEncoder::Encode(std::string_view line, std::string& frame,
+                                               JsonTokens::Route route) {
   Outcome outcome;
   MessageParts parts;
   // The usual line reads in one pass; any other through its tokens.
-  if (std::optional<CompactMessage> compact = ReadCompactMessage(line, grouped_)) {
-    parts = compact->parts;
-    json_.HoldScalar(compact->value.kind, compact->value.text);
+  PlainScan::Scalar value{};
+  if (route == JsonTokens::Route::Any && ReadCompactMessage(line, grouped_, parts, value)) {
+    json_.HoldScalar(value.kind, value.text);
     parts.value = 0;
-  } else if (!json_.Parse(line)) {
+  } else if (parts = {}; !json_.Parse(line, route)) {
     outcome.error = json_.Error();
     return outcome;
   } else {
     outcome.error = ReadParts(parts);
   }
   outcome.group = parts.group;
-  if (!outcome.error.empty() || parts.kind == "error") return outcome;
+  if (!outcome.error.empty() || parts.kind == MessageKind::Error) return outcome;
   const std::size_t before = frame.size();
   outcome.error = EncodeParts(parts, frame);
   if (!outcome.error.empty()) {
@@ -58,12 +59,7 @@ std::string MessageEncoder::ReadParts(MessageParts& parts) const {
   const auto integer = [&](MessageField field, std::int64_t& value, bool unsignedToo) -> std::string {
     if (at[field] == 0) return Joined({"missing \"", kFieldNames[field], "\""});
     const JsonTokens::Token& token = tokens[at[field]];
-    if (token.kind == Kind::Number) {
-      if (const std::optional<std::int64_t> read = IntegerOf(json_.Text(token), unsignedToo)) {
-        value = *read;
-        return {};
-      }
-    }
+    if (token.kind == Kind::Number && ReadIntegerField(json_.Text(token), unsignedToo, value)) return {};
     return Joined({"\"", kFieldNames[field], "\" is not a 64-bit integer"});
   };
   if (grouped_) {
@@ -74,10 +70,11 @@ std::string MessageEncoder::ReadParts(MessageParts& parts) const {
   if (at[kKind] == 0) return "missing \"kind\"";
   const JsonTokens::Token& kindToken = tokens[at[kKind]];
   if (kindToken.kind != Kind::String) return "\"kind\" is not a string";
-  parts.kind = json_.Text(kindToken);
-  if (parts.kind == "error") return {};
-  if (parts.kind != "update" && parts.kind != "rtt request" && parts.kind != "rtt response")
-    return Joined({"unknown kind \"", ErrorText::Excerpt(parts.kind), "\""});
+  parts.kindText = json_.Text(kindToken);
+  parts.kind = KindOf(parts.kindText);
+  if (parts.kind == MessageKind::Error) return {};
+  if (parts.kind == MessageKind::Unknown)
+    return Joined({"unknown kind \"", ErrorText::Excerpt(parts.kindText), "\""});
   if (std::string error = integer(kTopic, parts.topic, false); !error.empty()) return error;
   if (std::string error = integer(kTicks, parts.ticks, true); !error.empty()) return error;
   if (std::string error = integer(kCode, parts.code, false); !error.empty()) return error;
@@ -91,14 +88,14 @@ std::string MessageEncoder::ReadParts(MessageParts& parts) const {
 }
 
 std::string MessageEncoder::EncodeParts(const MessageParts& parts, std::string& frame) {
-  const bool update = parts.kind == "update";
-  const bool request = parts.kind == "rtt request";
+  const bool update = parts.kind == MessageKind::Update;
+  const bool request = parts.kind == MessageKind::RttRequest;
   if (parts.code < 0 || parts.code > 0xff) return "\"code\" is not from 0 to 255";
   // RTT messages are those of topic -1, and a request is one at 0 ticks.
   if (update == (parts.topic == kRttTopic))
-    return Joined({"kind \"", parts.kind, "\" with topic ", std::to_string(parts.topic)});
+    return Joined({"kind \"", parts.kindText, "\" with topic ", std::to_string(parts.topic)});
   if (!update && request != (parts.ticks == 0))
-    return Joined({"kind \"", parts.kind, "\" with ticks ", std::to_string(parts.ticks)});
+    return Joined({"kind \"", parts.kindText, "\" with ticks ", std::to_string(parts.ticks)});
   const auto dataType = static_cast<std::uint8_t>(parts.code);
   if (parts.type) {
     const std::string_view name = DataTypes::NameOf(dataType);

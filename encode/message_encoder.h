@@ -27,7 +27,9 @@ class MessageEncoder {
     std::optional<std::int64_t> group;  // the object's "line", when grouped and readable
     std::string error;                  // not empty for a bad line; nothing was appended
   };
-  Outcome Encode(std::string_view line, std::string& frame);
+  // Route::Reader reads every line through the JSON reader's tokens, to
+  // check that the quicker reads give the same outcome.
+  Outcome Encode(std::string_view line, std::string& frame, JsonTokens::Route route = JsonTokens::Route::Any);
 
  private:
   // The parts of the object whose tokens json_ holds, or its error (the

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "encode/byte_words.h"
 #include "encode/number_text.h"
 
 namespace wirepeek {
@@ -27,52 +28,67 @@ inline constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
     "line", "kind", "topic", "ticks", "code", "type", "value", "invalid_utf8",
 };
 
+// Whether `text` is `word`: a comparison of a fixed size, which the
+// compiler makes in a load or two.
+template <std::size_t N>
+bool IsWord(std::string_view text, const char (&word)[N]) {
+  return text.size() == N - 1 && ByteWords::Same(text.data(), word);
+}
+
 // The field a member name stands for, or kFieldCount: by its length and a
-// letter, then one whole comparison.
+// letter, then one comparison.
 inline MessageField FieldOf(std::string_view name) {
-  const auto is = [&](MessageField field) {
-    return std::memcmp(name.data(), kFieldNames[field].data(), name.size()) == 0 ? field : kFieldCount;
-  };
   switch (name.size()) {
     case 4:
       switch (name[0]) {
         case 'l':
-          return is(kLine);
+          return IsWord(name, "line") ? kLine : kFieldCount;
         case 'k':
-          return is(kKind);
+          return IsWord(name, "kind") ? kKind : kFieldCount;
         case 'c':
-          return is(kCode);
+          return IsWord(name, "code") ? kCode : kFieldCount;
         case 't':
-          return is(kType);
+          return IsWord(name, "type") ? kType : kFieldCount;
         default:
           return kFieldCount;
       }
     case 5:
       switch (name[1]) {
         case 'o':
-          return is(kTopic);
+          return IsWord(name, "topic") ? kTopic : kFieldCount;
         case 'i':
-          return is(kTicks);
+          return IsWord(name, "ticks") ? kTicks : kFieldCount;
         case 'a':
-          return is(kValue);
+          return IsWord(name, "value") ? kValue : kFieldCount;
         default:
           return kFieldCount;
       }
     case 12:
-      return is(kInvalidUtf8);
+      return IsWord(name, "invalid_utf8") ? kInvalidUtf8 : kFieldCount;
     default:
       return kFieldCount;
   }
 }
 
+// The kinds of object that --json writes.
+enum class MessageKind : std::uint8_t { Update, RttRequest, RttResponse, Error, Unknown };
+inline MessageKind KindOf(std::string_view kind) {
+  if (IsWord(kind, "update")) return MessageKind::Update;
+  if (IsWord(kind, "rtt request")) return MessageKind::RttRequest;
+  if (IsWord(kind, "rtt response")) return MessageKind::RttResponse;
+  if (IsWord(kind, "error")) return MessageKind::Error;
+  return MessageKind::Unknown;
+}
+
 // The value of an integer field's number text: in the signed or else, with
 // `unsignedToo`, the unsigned 64-bit range (then as its bits).
-inline std::optional<std::int64_t> IntegerOf(std::string_view number, bool unsignedToo) {
+inline bool ReadIntegerField(std::string_view number, bool unsignedToo, std::int64_t& value) {
   // Each read takes only an integer's text.
-  if (const std::optional<std::int64_t> small = NumberText::ReadInt64(number)) return small;
-  if (const std::optional<std::uint64_t> large = NumberText::ReadUInt64(number); large && unsignedToo)
-    return static_cast<std::int64_t>(*large);
-  return std::nullopt;
+  if (NumberText::ReadInteger(number, value)) return true;
+  std::uint64_t large = 0;
+  if (!unsignedToo || !NumberText::ReadInteger(number, large)) return false;
+  value = static_cast<std::int64_t>(large);
+  return true;
 }
 
 // What a message object says, once its members are found and its integers
@@ -80,8 +96,9 @@ inline std::optional<std::int64_t> IntegerOf(std::string_view number, bool unsig
 // of the message start.
 struct MessageParts {
   std::optional<std::int64_t> group;  // "line", when grouped
-  // "update", "rtt request" or "rtt response".
-  std::string_view kind;
+  // A message's kind (or Error), and its text.
+  MessageKind kind = MessageKind::Unknown;
+  std::string_view kindText;
   std::int64_t topic = 0;
   std::int64_t ticks = 0;
   std::int64_t code = 0;

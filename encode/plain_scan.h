@@ -1,12 +1,10 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string_view>
 
+#include "encode/byte_words.h"
 #include "encode/json_tokens.h"
 
 namespace wirepeek {
@@ -19,12 +17,15 @@ bool IsPlainText(std::string_view text);
 
 // A cursor over a plain JSON text, reading the compact forms that --json and
 // jq -c write: no white space, numbers without exponents and of a length no
-// reader limit touches. Each read is nothing, and the cursor stays where it
+// reader limit touches. Each read is false, and the cursor stays where it
 // was or anywhere after, at anything else: another reader takes over then.
+// (The reads give their results in out-parameters rather than optionals,
+// which GCC builds in memory with stores of one width and loads of
+// another, and a stall.)
 class PlainScan {
  public:
   // REQUIRES: IsPlainText(text)
-  explicit PlainScan(std::string_view text) : p_(text.data()), end_(p_ + text.size()) {}
+  explicit PlainScan(std::string_view text) : begin_(text.data()), p_(begin_), end_(p_ + text.size()) {}
 
   bool AtEnd() const { return p_ == end_; }
   const char* At() const { return p_; }
@@ -33,14 +34,23 @@ class PlainScan {
     ++p_;
     return true;
   }
+  // The bytes of `word` (a literal), if they come next.
+  template <std::size_t N>
+  bool Take(const char (&word)[N]) {
+    if (static_cast<std::size_t>(end_ - p_) < N - 1 || !ByteWords::Same(p_, word)) return false;
+    p_ += N - 1;
+    return true;
+  }
+  // The next byte, or NUL at the end.
+  char Peek() const { return p_ == end_ ? '\0' : *p_; }
 
   // After an opening quote: the string's text, its closing quote taken too.
-  std::optional<std::string_view> String() {
+  bool String(std::string_view& text) {
     const char* const quote = FindQuote(p_);
-    if (quote == end_) return std::nullopt;
-    const std::string_view text(p_, static_cast<std::size_t>(quote - p_));
+    if (quote == end_) return false;
+    text = std::string_view(p_, static_cast<std::size_t>(quote - p_));
     p_ = quote + 1;
-    return text;
+    return true;
   }
 
   // A string, number, true, false or null: its kind and its text (empty for
@@ -49,24 +59,56 @@ class PlainScan {
     JsonTokens::Kind kind;
     std::string_view text;
   };
-  std::optional<Scalar> ReadScalar() {
-    if (p_ == end_) return std::nullopt;
+  bool ReadScalar(Scalar& scalar) {
+    if (p_ == end_) return false;
+    scalar.text = {};
     switch (*p_) {
-      case '"': {
+      case '"':
         ++p_;
-        const std::optional<std::string_view> text = String();
-        if (!text) return std::nullopt;
-        return Scalar{JsonTokens::Kind::String, *text};
-      }
+        scalar.kind = JsonTokens::Kind::String;
+        return String(scalar.text);
       case 't':
-        return Literal("true", JsonTokens::Kind::True);
+        scalar.kind = JsonTokens::Kind::True;
+        return Take("true");
       case 'f':
-        return Literal("false", JsonTokens::Kind::False);
+        scalar.kind = JsonTokens::Kind::False;
+        return Take("false");
       case 'n':
-        return Literal("null", JsonTokens::Kind::Null);
+        scalar.kind = JsonTokens::Kind::Null;
+        return Take("null");
       default:
-        return Number();
+        scalar.kind = JsonTokens::Kind::Number;
+        return Number(scalar.text);
     }
+  }
+
+  // A number that is an integer of up to 18 digits: its value. False at
+  // any other number, which ReadScalar() may still read.
+  bool Integer(std::int64_t& value) {
+    const bool negative = Take('-');
+    const char* const digits = p_;
+    if (!Take('0') && !Digits()) return false;
+    const auto count = static_cast<std::size_t>(p_ - digits);
+    constexpr std::size_t kMostDigits = 18;
+    if (count > kMostDigits || (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E'))) return false;
+    std::int64_t magnitude = 0;
+    if (digits - begin_ >= 8) {
+      // Eight digits a step from the last, each step a load that may reach
+      // back before the digits; no loop over each digit, whose end the
+      // processor would guess wrong.
+      constexpr std::int64_t kEight = 100000000;
+      const std::size_t high = count > 8 ? count - 8 : 0;
+      magnitude = ByteWords::DigitsBefore(p_, count - high);
+      if (high > 0) {
+        const std::size_t higher = high > 8 ? high - 8 : 0;
+        magnitude += kEight * ByteWords::DigitsBefore(p_ - 8, high - higher);
+        if (higher > 0) magnitude += kEight * kEight * ByteWords::DigitsBefore(p_ - 16, higher);
+      }
+    } else {
+      for (const char* p = digits; p != p_; ++p) magnitude = magnitude * 10 + (*p - '0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
   }
 
  private:
@@ -75,49 +117,44 @@ class PlainScan {
   // p_.)
   const char* FindQuote(const char* p) const {
     for (; end_ - p >= 8; p += 8) {
-      if (const std::uint64_t quotes = QuoteBytes(p); quotes != 0) return p + std::countr_zero(quotes) / 8;
+      if (const std::uint64_t quotes = ByteWords::Equal(ByteWords::Load(p), '"'); quotes != 0)
+        return p + ByteWords::FirstFlagged(quotes);
     }
     while (p != end_ && *p != '"') ++p;
     return p;
   }
-  // A flag in the top bit of each of the eight bytes at `p` (the first in
-  // the lowest) that is a quote. A flag may be wrong only above a right
-  // one, so the lowest is always right.
-  static std::uint64_t QuoteBytes(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    constexpr std::uint64_t kLow = 0x0101010101010101;
-    constexpr std::uint64_t kHigh = 0x8080808080808080;
-    const std::uint64_t x = word ^ (kLow * '"');
-    return (x - kLow) & ~x & kHigh;
-  }
 
-  std::optional<Scalar> Literal(std::string_view word, JsonTokens::Kind kind) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
-      return std::nullopt;
-    p_ += word.size();
-    return Scalar{kind, {}};
-  }
-
-  std::optional<Scalar> Number() {
+  bool Number(std::string_view& text) {
     const char* const begin = p_;
     Take('-');
-    if (!Take('0') && !Digits()) return std::nullopt;
-    if (Take('.') && !Digits()) return std::nullopt;
+    if (!Take('0') && !Digits()) return false;
+    if (Take('.') && !Digits()) return false;
     constexpr std::ptrdiff_t kLongest = 300;
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) return std::nullopt;
-    if (p_ - begin > kLongest) return std::nullopt;
-    return Scalar{JsonTokens::Kind::Number, std::string_view(begin, static_cast<std::size_t>(p_ - begin))};
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) return false;
+    if (p_ - begin > kLongest) return false;
+    text = std::string_view(begin, static_cast<std::size_t>(p_ - begin));
+    return true;
   }
+  // Eight bytes a step, as for quotes.
   bool Digits() {
     const char* p = p_;
+    for (; end_ - p >= 8; p += 8) {
+      if (const std::uint64_t others = ByteWords::NonDigits(ByteWords::Load(p)); others != 0) {
+        p += ByteWords::FirstFlagged(others);
+        return Digits(p);
+      }
+    }
     while (p != end_ && *p >= '0' && *p <= '9') ++p;
+    return Digits(p);
+  }
+  // Up to `p`: whether there was any digit.
+  bool Digits(const char* p) {
     const bool any = p != p_;
     p_ = p;
     return any;
   }
 
+  const char* const begin_;
   const char* p_;
   const char* const end_;
 };
