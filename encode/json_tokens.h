@@ -42,7 +42,8 @@ class JsonTokens {
   // Holds one scalar that a caller read itself, as the only token.
   void HoldScalar(Kind kind, std::string_view text) {
     base_ = text.data();
-    tokens_.assign(1, Token{kind, 0, 1, 0, static_cast<std::uint32_t>(text.size())});
+    tokens_.clear();
+    tokens_.push_back({kind, 0, 1, 0, static_cast<std::uint32_t>(text.size())});
   }
 
   const std::vector<Token>& Tokens() const { return tokens_; }

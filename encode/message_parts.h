@@ -93,15 +93,17 @@ inline bool ReadIntegerField(std::string_view number, bool unsignedToo, std::int
 
 // What a message object says, once its members are found and its integers
 // read: where the checks of the fields against each other and the writing
-// of the message start.
+// of the message start. The kind and the integers are left unset until a
+// read sets them, so that a line does not pay for clearing them: they are
+// read only after a read that succeeded.
 struct MessageParts {
   std::optional<std::int64_t> group;  // "line", when grouped
   // A message's kind (or Error), and its text.
-  MessageKind kind = MessageKind::Unknown;
+  MessageKind kind;
   std::string_view kindText;
-  std::int64_t topic = 0;
-  std::int64_t ticks = 0;
-  std::int64_t code = 0;
+  std::int64_t topic;
+  std::int64_t ticks;
+  std::int64_t code;
   // "type", when given: its text, or empty when it is no string (an empty
   // name names no code).
   std::optional<std::string_view> type;
