@@ -50,11 +50,11 @@ inline std::uint32_t EightDigitsValue(std::uint64_t word) {
   return static_cast<std::uint32_t>(word);
 }
 
-// The value of the `count` (1 to 8) decimal digits that end at `end`, the
-// 8 bytes before `end` readable: the bytes before the digits become zeros.
-inline std::uint32_t DigitsBefore(const char* end, std::size_t count) {
-  const std::uint64_t before = count == 8 ? 0 : ~std::uint64_t{0} >> (8 * count);
-  return EightDigitsValue((Load(end - 8) & ~before) | (kLow * '0' & before));
+// The value of the first `count` (1 to 8) bytes of `word`, decimal digits:
+// moved to the top, behind zeros.
+inline std::uint32_t LeadingDigitsValue(std::uint64_t word, std::size_t count) {
+  if (count == 8) return EightDigitsValue(word);
+  return EightDigitsValue(word << (64 - 8 * count) | (kLow * '0') >> (8 * count));
 }
 
 // Whether the bytes at `p` are those of `word`, a literal of 4 to 16 bytes

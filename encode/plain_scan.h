@@ -25,7 +25,7 @@ bool IsPlainText(std::string_view text);
 class PlainScan {
  public:
   // REQUIRES: IsPlainText(text)
-  explicit PlainScan(std::string_view text) : begin_(text.data()), p_(begin_), end_(p_ + text.size()) {}
+  explicit PlainScan(std::string_view text) : p_(text.data()), end_(p_ + text.size()) {}
 
   bool AtEnd() const { return p_ == end_; }
   const char* At() const { return p_; }
@@ -87,27 +87,25 @@ class PlainScan {
   bool Integer(std::int64_t& value) {
     const bool negative = Take('-');
     const char* const digits = p_;
-    if (!Take('0') && !Digits()) return false;
+    // Eight bytes a step, their digits counted and valued at once: no loop
+    // over each digit, whose end the processor would guess wrong. (Unsigned,
+    // as too many digits may wrap before they are refused.)
+    std::uint64_t magnitude = 0;
+    while (end_ - p_ >= 8) {
+      const std::uint64_t word = ByteWords::Load(p_);
+      const std::size_t count = ByteWords::FirstFlagged(ByteWords::NonDigits(word));
+      if (count > 0) magnitude = magnitude * kPowersOfTen[count] + ByteWords::LeadingDigitsValue(word, count);
+      p_ += count;
+      if (count < 8) break;
+    }
+    for (; p_ != end_ && *p_ >= '0' && *p_ <= '9'; ++p_)
+      magnitude = magnitude * 10 + static_cast<unsigned char>(*p_ - '0');
     const auto count = static_cast<std::size_t>(p_ - digits);
     constexpr std::size_t kMostDigits = 18;
-    if (count > kMostDigits || (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E'))) return false;
-    std::int64_t magnitude = 0;
-    if (digits - begin_ >= 8) {
-      // Eight digits a step from the last, each step a load that may reach
-      // back before the digits; no loop over each digit, whose end the
-      // processor would guess wrong.
-      constexpr std::int64_t kEight = 100000000;
-      const std::size_t high = count > 8 ? count - 8 : 0;
-      magnitude = ByteWords::DigitsBefore(p_, count - high);
-      if (high > 0) {
-        const std::size_t higher = high > 8 ? high - 8 : 0;
-        magnitude += kEight * ByteWords::DigitsBefore(p_ - 8, high - higher);
-        if (higher > 0) magnitude += kEight * kEight * ByteWords::DigitsBefore(p_ - 16, higher);
-      }
-    } else {
-      for (const char* p = digits; p != p_; ++p) magnitude = magnitude * 10 + (*p - '0');
-    }
-    value = negative ? -magnitude : magnitude;
+    if (count == 0 || count > kMostDigits || (count > 1 && *digits == '0')) return false;
+    if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+    const auto signedMagnitude = static_cast<std::int64_t>(magnitude);
+    value = negative ? -signedMagnitude : signedMagnitude;
     return true;
   }
 
@@ -154,7 +152,9 @@ class PlainScan {
     return any;
   }
 
-  const char* const begin_;
+  static constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                   100000, 1000000, 10000000, 100000000};
+
   const char* p_;
   const char* const end_;
 };
