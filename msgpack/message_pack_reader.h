@@ -58,8 +58,13 @@ class MessagePackReader {
   bool TryReadMapHeader(std::int32_t& count);
 
   std::int64_t ReadInt64();
-  std::uint64_t ReadUInt64();
-  std::uint8_t ReadByte();
+  // The reads of a message's head report a token that is not there or not
+  // accepted in `failure`, unmoved, instead of raising it: a frame cut
+  // inside a head is the common way for a packet to end, and a raise costs
+  // more than the rest of the message. An overflow still raises.
+  bool TryReadInt64(std::int64_t& value, ReadFailure& failure);
+  bool TryReadUInt64(std::uint64_t& value, ReadFailure& failure);
+  bool TryReadByte(std::uint8_t& value, ReadFailure& failure);
 
   // Consumes its byte before checking it.
   bool ReadBoolean();
@@ -74,9 +79,10 @@ class MessagePackReader {
  private:
   Bytes Unread() const { return Bytes(buffer_ + position_, static_cast<std::size_t>(end_ - position_)); }
 
-  std::int64_t ReadInt64General();
-  std::uint64_t ReadUInt64General();
-  std::uint8_t ReadByteGeneral();
+  bool TryReadInt64InPlace(std::int64_t& value);
+  bool TryReadInt64General(std::int64_t& value, ReadFailure& failure);
+  bool TryReadUInt64General(std::uint64_t& value, ReadFailure& failure);
+  bool TryReadByteGeneral(std::uint8_t& value, ReadFailure& failure);
   bool ReadBooleanGeneral();
   float ReadSingleGeneral();
   double ReadDoubleGeneral();
@@ -98,10 +104,13 @@ class MessagePackReader {
 
   template <typename T, DecodeResult (*Decode)(Bytes, T&, int&)>
   T ReadValue();
+  template <typename T, DecodeResult (*Decode)(Bytes, T&, int&)>
+  bool TryReadValue(T& value, ReadFailure& failure);
   template <DecodeResult (*Decode)(Bytes, std::uint32_t&, int&)>
   bool TryReadCountHeader(std::int32_t& count);
   bool FinishHeader(DecodeResult result, int tokenSize);
   [[noreturn]] void ThrowFor(DecodeResult result) const;
+  ReadFailure FailureFor(DecodeResult result) const;
 
   bool TryGetStringLengthInBytes(std::uint32_t& length);
   bool TryGetBytesLength(std::uint32_t& length);
@@ -121,61 +130,81 @@ inline std::int64_t MessagePackReader::FixedWidthPayload(std::uint8_t code) cons
   return static_cast<std::int64_t>(bits >> shift);
 }
 
+// A fixint or a uint or int 8-64 whose value fits and whose payload can be
+// loaded as 8 bytes; anything else is left, unmoved, to the general read.
+inline bool MessagePackReader::TryReadInt64InPlace(std::int64_t& value) {
+  if (AtEnd()) [[unlikely]]
+    return false;
+  const std::uint8_t code = buffer_[position_];
+  if (code <= 0x7f || code >= 0xe0) {
+    Consume(1);
+    value = static_cast<std::int8_t>(code);
+    return true;
+  }
+  if (!IsFixedWidthInteger(code) || Remaining() < kWidestInteger) return false;
+  const std::int64_t payload = FixedWidthPayload(code);
+  // A uint 64 of 2^63 or more comes out negative and does not fit.
+  if (payload < 0 && code < 0xd0) return false;
+  Consume(FixedWidthTokenSize(code));
+  value = payload;
+  return true;
+}
+
 inline std::int64_t MessagePackReader::ReadInt64() {
-  if (!AtEnd()) [[likely]] {
-    const std::uint8_t code = buffer_[position_];
-    if (code <= 0x7f || code >= 0xe0) {
-      Consume(1);
-      return static_cast<std::int8_t>(code);
-    }
-    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
-      const std::int64_t value = FixedWidthPayload(code);
-      // A uint 64 of 2^63 or more comes out negative and does not fit.
-      if (value >= 0 || code >= 0xd0) {
-        Consume(FixedWidthTokenSize(code));
-        return value;
-      }
-    }
-  }
-  return ReadInt64General();
+  std::int64_t value;
+  if (TryReadInt64InPlace(value)) [[likely]]
+    return value;
+  ReadFailure failure;
+  if (!TryReadInt64General(value, failure)) Raise(failure);
+  return value;
 }
 
-inline std::uint64_t MessagePackReader::ReadUInt64() {
+inline bool MessagePackReader::TryReadInt64(std::int64_t& value, ReadFailure& failure) {
+  if (TryReadInt64InPlace(value)) [[likely]]
+    return true;
+  return TryReadInt64General(value, failure);
+}
+
+inline bool MessagePackReader::TryReadUInt64(std::uint64_t& value, ReadFailure& failure) {
   if (!AtEnd()) [[likely]] {
     const std::uint8_t code = buffer_[position_];
     if (code <= 0x7f) {
       Consume(1);
-      return code;
+      value = code;
+      return true;
     }
     if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
-      const std::int64_t value = FixedWidthPayload(code);
+      const std::int64_t payload = FixedWidthPayload(code);
       // A negative int does not fit; the uint codes fit whatever they hold.
-      if (value >= 0 || code < 0xd0) {
+      if (payload >= 0 || code < 0xd0) {
         Consume(FixedWidthTokenSize(code));
-        return static_cast<std::uint64_t>(value);
+        value = static_cast<std::uint64_t>(payload);
+        return true;
       }
     }
   }
-  return ReadUInt64General();
+  return TryReadUInt64General(value, failure);
 }
 
-inline std::uint8_t MessagePackReader::ReadByte() {
+inline bool MessagePackReader::TryReadByte(std::uint8_t& value, ReadFailure& failure) {
   if (!AtEnd()) [[likely]] {
     const std::uint8_t code = buffer_[position_];
     if (code <= 0x7f) {
       Consume(1);
-      return code;
+      value = code;
+      return true;
     }
     if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
       // A negative int, seen unsigned, is above 255 too.
-      const auto value = static_cast<std::uint64_t>(FixedWidthPayload(code));
-      if (value <= 0xff) {
+      const auto payload = static_cast<std::uint64_t>(FixedWidthPayload(code));
+      if (payload <= 0xff) {
         Consume(FixedWidthTokenSize(code));
-        return static_cast<std::uint8_t>(value);
+        value = static_cast<std::uint8_t>(payload);
+        return true;
       }
     }
   }
-  return ReadByteGeneral();
+  return TryReadByteGeneral(value, failure);
 }
 
 inline bool MessagePackReader::ReadBoolean() {

@@ -74,14 +74,17 @@ class MessageLoop {
       return false;
     }
     MessageHead head;
+    ReadFailure failure;
+    std::uint64_t ticks;
     start = TokenReports::Start<Renderer>(reader);
-    head.topicId = reader.ReadInt64();
+    if (!reader.TryReadInt64(head.topicId, failure)) return failedHead(reader, failure);
     TokenReports::Read(out_, reader, start, {Kind::TopicId});
     start = TokenReports::Start<Renderer>(reader);
-    head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
+    if (!reader.TryReadUInt64(ticks, failure)) return failedHead(reader, failure);
+    head.timestamp = static_cast<std::int64_t>(ticks);
     TokenReports::Read(out_, reader, start, {Kind::Timestamp});
     start = TokenReports::Start<Renderer>(reader);
-    head.dataType = reader.ReadByte();
+    if (!reader.TryReadByte(head.dataType, failure)) return failedHead(reader, failure);
     TokenReports::Read(out_, reader, start, {Kind::DataTypeCode});
     if constexpr (kMeasures) head.offset = begin;
     if constexpr (kSelects) {
@@ -100,6 +103,13 @@ class MessageLoop {
     if constexpr (kMeasures) out_.ValueEnd(reader.Offset());
     out_.EndMessage(head);
     return true;
+  }
+
+  // A head whose element is not there or not accepted ends the run; its
+  // error always prints, as the message it belongs to is not yet known.
+  bool failedHead(const MessagePackReader& reader, ReadFailure failure) {
+    out_.Error(WalkError::Raised(failure, reader.Offset()));
+    return false;
   }
 
   static constexpr bool kMeasures = requires(Renderer & r) { r.ValueEnd(0); };
