@@ -90,17 +90,12 @@ class MessagePackReader {
   bool TryReadArrayHeaderGeneral(std::int32_t& count);
   bool TryReadMapHeaderGeneral(std::int32_t& count);
 
-  // uint 8, 16, 32 and 64, then int 8, 16, 32 and 64: the low two bits
-  // give the payload width.
-  static constexpr bool IsFixedWidthInteger(std::uint8_t code) { return code >= 0xcc && code <= 0xd3; }
-  static constexpr std::int32_t FixedWidthTokenSize(std::uint8_t code) { return 1 + (1 << (code & 3)); }
   // Enough bytes after any fixed-width code to load its payload as 8 bytes.
   static constexpr std::int32_t kWidestInteger = 9;
 
   bool TryReadFixHeader(std::uint8_t fixCodes, std::int32_t& count);
   template <typename Float>
   bool TryReadFloatInPlace(Float& value);
-  std::int64_t FixedWidthPayload(std::uint8_t code) const;
 
   template <typename T, DecodeResult (*Decode)(Bytes, T&, int&)>
   T ReadValue();
@@ -120,32 +115,22 @@ class MessagePackReader {
   std::int32_t end_;
 };
 
-// The payload of a uint or int 8-64 token, when at least 8 bytes follow its
-// code: one 8-byte load, cut to the token's width and sign-extended for the
-// int codes.
-inline std::int64_t MessagePackReader::FixedWidthPayload(std::uint8_t code) const {
-  const auto bits = MessagePackPrimitives::LoadBigEndian<std::uint64_t>(buffer_ + position_ + 1);
-  const int shift = 64 - (8 << (code & 3));
-  if (code >= 0xd0) return static_cast<std::int64_t>(bits) >> shift;
-  return static_cast<std::int64_t>(bits >> shift);
-}
-
 // A fixint or a uint or int 8-64 whose value fits and whose payload can be
 // loaded as 8 bytes; anything else is left, unmoved, to the general read.
 inline bool MessagePackReader::TryReadInt64InPlace(std::int64_t& value) {
   if (AtEnd()) [[unlikely]]
     return false;
   const std::uint8_t code = buffer_[position_];
-  if (code <= 0x7f || code >= 0xe0) {
+  if (MessagePackCode::IsFixInt(code)) {
     Consume(1);
     value = static_cast<std::int8_t>(code);
     return true;
   }
-  if (!IsFixedWidthInteger(code) || Remaining() < kWidestInteger) return false;
-  const std::int64_t payload = FixedWidthPayload(code);
+  if (!MessagePackCode::IsFixedWidthInteger(code) || Remaining() < kWidestInteger) return false;
+  const std::int64_t payload = MessagePackCode::LoadFixedWidthInteger(buffer_ + position_);
   // A uint 64 of 2^63 or more comes out negative and does not fit.
   if (payload < 0 && code < 0xd0) return false;
-  Consume(FixedWidthTokenSize(code));
+  Consume(MessagePackCode::FixedWidthTokenSize(code));
   value = payload;
   return true;
 }
@@ -173,11 +158,11 @@ inline bool MessagePackReader::TryReadUInt64(std::uint64_t& value, ReadFailure& 
       value = code;
       return true;
     }
-    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
-      const std::int64_t payload = FixedWidthPayload(code);
+    if (MessagePackCode::IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
+      const std::int64_t payload = MessagePackCode::LoadFixedWidthInteger(buffer_ + position_);
       // A negative int does not fit; the uint codes fit whatever they hold.
       if (payload >= 0 || code < 0xd0) {
-        Consume(FixedWidthTokenSize(code));
+        Consume(MessagePackCode::FixedWidthTokenSize(code));
         value = static_cast<std::uint64_t>(payload);
         return true;
       }
@@ -186,7 +171,7 @@ inline bool MessagePackReader::TryReadUInt64(std::uint64_t& value, ReadFailure& 
   return TryReadUInt64General(value, failure);
 }
 
-inline bool MessagePackReader::TryReadByte(std::uint8_t& value, ReadFailure& failure) {
+[[gnu::always_inline]] inline bool MessagePackReader::TryReadByte(std::uint8_t& value, ReadFailure& failure) {
   if (!AtEnd()) [[likely]] {
     const std::uint8_t code = buffer_[position_];
     if (code <= 0x7f) {
@@ -194,11 +179,12 @@ inline bool MessagePackReader::TryReadByte(std::uint8_t& value, ReadFailure& fai
       value = code;
       return true;
     }
-    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
+    if (MessagePackCode::IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
       // A negative int, seen unsigned, is above 255 too.
-      const auto payload = static_cast<std::uint64_t>(FixedWidthPayload(code));
+      const auto payload =
+          static_cast<std::uint64_t>(MessagePackCode::LoadFixedWidthInteger(buffer_ + position_));
       if (payload <= 0xff) {
-        Consume(FixedWidthTokenSize(code));
+        Consume(MessagePackCode::FixedWidthTokenSize(code));
         value = static_cast<std::uint8_t>(payload);
         return true;
       }
@@ -236,7 +222,7 @@ bool MessagePackReader::TryReadFloatInPlace(Float& value) {
     Consume(5);
     return true;
   }
-  if (code <= 0x7f || code >= 0xe0) {
+  if (MessagePackCode::IsFixInt(code)) {
     value = static_cast<Float>(static_cast<std::int8_t>(code));
     Consume(1);
     return true;
