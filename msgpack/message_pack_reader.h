@@ -52,6 +52,8 @@ class MessagePackReader {
   void Consume(std::int32_t count) { position_ += count; }
   // The unread bytes, for a second cursor that reads ahead of this one.
   ReadOnlySequence Rest() const { return {buffer_, position_, end_ - position_}; }
+  // The unread bytes, for a look at the tokens ahead.
+  Bytes Unread() const { return Bytes(buffer_ + position_, static_cast<std::size_t>(end_ - position_)); }
 
   // False, unmoved, when the data ends inside the header.
   bool TryReadArrayHeader(std::int32_t& count);
@@ -77,8 +79,6 @@ class MessagePackReader {
   std::optional<ReadOnlySequence> ReadBytes();
 
  private:
-  Bytes Unread() const { return Bytes(buffer_ + position_, static_cast<std::size_t>(end_ - position_)); }
-
   bool TryReadInt64InPlace(std::int64_t& value);
   bool TryReadInt64General(std::int64_t& value, ReadFailure& failure);
   bool TryReadUInt64General(std::uint64_t& value, ReadFailure& failure);

@@ -87,7 +87,7 @@ class MessageLoop {
   [[gnu::always_inline]] bool readHead(MessagePackReader& reader, MessageHead& head) {
     // A renderer that hears tokens needs each element's own extent.
     if constexpr (!HearsTokens<Renderer>) {
-      const int size = UsualHead::Read(reader.Rest().Span(), head);
+      const int size = UsualHead::Read(reader.Unread(), head);
       if (size != 0) [[likely]] {
         reader.Consume(size);
         return true;
@@ -137,7 +137,7 @@ class MessageLoop {
   // set for the loop's catch.
   bool readMuted(MessagePackReader& reader, const MessageHead& head) {
     if (!head.Rtt()) {
-      const std::int64_t size = MutedScalar::TokenSize(reader.Rest().Span(), head.dataType);
+      const std::int64_t size = MutedScalar::TokenSize(reader.Unread(), head.dataType);
       if (size == MutedScalar::kFails) return false;
       if (size != MutedScalar::kAsk) {
         reader.Consume(static_cast<std::int32_t>(size));

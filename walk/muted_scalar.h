@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,22 +21,28 @@ inline constexpr std::int64_t kAsk = -1;   // only the read itself can tell
 
 namespace detail {
 
-constexpr std::int64_t NumberSize(Bytes rest, std::uint8_t dataType) {
-  const std::uint8_t code = rest[0];
-  if (MessagePackCode::IsFixInt(code)) return 1;
-  if (MessagePackCode::IsFixedWidthInteger(code)) {
-    // An int reads a uint 64 of 2^63 or more as an overflow.
-    if (dataType == static_cast<std::uint8_t>(DataType::Int) && code == 0xcf && rest.size() >= 9 &&
-        rest[1] >= 0x80) {
-      return kAsk;
+// The size of each code's token for the data types 0 to 3, by type, where
+// the read takes the token whenever it is whole; 0 where only the read can
+// tell. One load in place of the code's tests, as every skipped message
+// passes here.
+constexpr std::array<std::array<std::uint8_t, 256>, 4> kNumberSizes = [] {
+  std::array<std::array<std::uint8_t, 256>, 4> sizes{};
+  for (unsigned code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    std::uint8_t number = 0;
+    if (MessagePackCode::IsFixInt(byte)) number = 1;
+    if (MessagePackCode::IsFixedWidthInteger(byte)) {
+      number = static_cast<std::uint8_t>(MessagePackCode::FixedWidthTokenSize(byte));
     }
-    return MessagePackCode::FixedWidthTokenSize(code);
+    const std::uint8_t float32 = byte == 0xca ? 5 : 0;
+    const std::uint8_t float64 = byte == 0xcb ? 9 : 0;
+    sizes[static_cast<std::size_t>(DataType::Boolean)][code] = byte == 0xc2 || byte == 0xc3 ? 1 : 0;
+    sizes[static_cast<std::size_t>(DataType::Float64)][code] = number | float32 | float64;
+    sizes[static_cast<std::size_t>(DataType::Int)][code] = number;
+    sizes[static_cast<std::size_t>(DataType::Float32)][code] = number | float32 | float64;
   }
-  if (dataType == static_cast<std::uint8_t>(DataType::Int)) return kAsk;
-  if (code == 0xca) return 5;
-  if (code == 0xcb) return 9;
-  return kAsk;
-}
+  return sizes;
+}();
 
 inline std::int64_t StringSize(Bytes rest) {
   std::uint32_t length = 0;
@@ -61,17 +68,17 @@ inline std::int64_t StringSize(Bytes rest) {
 inline std::int64_t TokenSize(Bytes rest, std::uint8_t dataType) {
   if (dataType > static_cast<std::uint8_t>(DataType::Str)) return kAsk;
   if (rest.empty()) return kFails;
-  std::int64_t size = kAsk;
-  switch (static_cast<DataType>(dataType)) {
-    case DataType::Boolean:
-      if (rest[0] == 0xc2 || rest[0] == 0xc3) size = 1;
-      break;
-    case DataType::Str:
-      size = detail::StringSize(rest);
-      break;
-    default:
-      size = detail::NumberSize(rest, dataType);
-      break;
+  std::int64_t size;
+  if (dataType == static_cast<std::uint8_t>(DataType::Str)) {
+    size = detail::StringSize(rest);
+  } else {
+    size = detail::kNumberSizes[dataType][rest[0]];
+    if (size == 0) return kAsk;
+    // An int reads a uint 64 of 2^63 or more as an overflow.
+    if (rest[0] == 0xcf && dataType == static_cast<std::uint8_t>(DataType::Int) && rest.size() >= 9 &&
+        rest[1] >= 0x80) {
+      return kAsk;
+    }
   }
   if (size > static_cast<std::int64_t>(rest.size())) return kFails;
   return size;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "msgpack/big_endian.h"
 #include "msgpack/message_pack_code.h"
 #include "walk/message_head.h"
 
@@ -22,6 +23,11 @@ inline int Integer(const std::uint8_t* token, std::int64_t& value) {
   if (MessagePackCode::IsFixInt(code)) {
     value = static_cast<std::int8_t>(code);
     return 1;
+  }
+  // A timestamp's usual form, without the width's shifts.
+  if (code == 0xcf) {
+    value = static_cast<std::int64_t>(MessagePackPrimitives::LoadBigEndian<std::uint64_t>(token + 1));
+    return 9;
   }
   if (!MessagePackCode::IsFixedWidthInteger(code)) return 0;
   value = MessagePackCode::LoadFixedWidthInteger(token);
