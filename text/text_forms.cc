@@ -77,11 +77,9 @@ constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 // The two Base64 digits of each 12 bits, so that three bytes take two
 // lookups and two stores.
 constexpr auto kBase64Pairs = [] {
-  std::array<char, 2 * 4096> pairs{};
-  for (std::size_t bits = 0; bits < 4096; ++bits) {
-    pairs[2 * bits] = kBase64Alphabet[bits >> 6];
-    pairs[2 * bits + 1] = kBase64Alphabet[bits & 0x3f];
-  }
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (std::size_t bits = 0; bits < pairs.size(); ++bits)
+    pairs[bits] = {kBase64Alphabet[bits >> 6], kBase64Alphabet[bits & 0x3f]};
   return pairs;
 }();
 
@@ -92,8 +90,8 @@ char* FormatBase64(char* out, Bytes bytes) {
   for (; bytes.size() - i >= 3; i += 3) {
     const std::uint32_t group =
         std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-    std::memcpy(out, &kBase64Pairs[2 * (group >> 12)], 2);
-    std::memcpy(out + 2, &kBase64Pairs[2 * (group & 0xfff)], 2);
+    std::memcpy(out, kBase64Pairs[group >> 12].data(), 2);
+    std::memcpy(out + 2, kBase64Pairs[group & 0xfff].data(), 2);
     out += 4;
   }
   if (i == bytes.size()) return out;
