@@ -32,6 +32,12 @@ inline std::uint64_t Equal(std::uint64_t word, char byte) {
   const std::uint64_t x = word ^ (kLow * static_cast<unsigned char>(byte));
   return (x - kLow) & ~x & kHigh;
 }
+// The bytes of `word` that a JSON string does not simply go on with: a
+// quote, a backslash, a control character or a byte that is not ASCII.
+inline std::uint64_t Special(std::uint64_t word) {
+  const std::uint64_t below = (word - kLow * 0x20) & ~word & kHigh;
+  return Equal(word, '"') | Equal(word, '\\') | below | (word & kHigh);
+}
 // The bytes of `word` that are no decimal digit.
 inline std::uint64_t NonDigits(std::uint64_t word) {
   return ((word - kLow * '0') | (word + kLow * (0x7f - '9')) | word) & kHigh;

@@ -45,7 +45,6 @@ bool TakeName(PlainScan& scan, MessageField& field) {
 
 bool ReadCompactMessage(std::string_view line, bool grouped, MessageParts& parts, PlainScan::Scalar& value) {
   using Kind = JsonTokens::Kind;
-  if (!IsPlainText(line)) return false;
   PlainScan scan(line);
   if (!scan.Take('{')) return false;
   // The value of each field, where its bit in `given` is set: kinds, starts

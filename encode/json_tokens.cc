@@ -116,7 +116,7 @@ bool JsonTokens::Parse(std::string_view json, Route route) {
   return ParseWithReader();
 }
 
-// {"name":scalar,...} in the compact form that PlainScan reads; false, for
+// {"name":scalar,...} in the compact forms that PlainScan reads; false, for
 // the reader to take over, at anything else.
 class FlatScan {
  public:
@@ -148,9 +148,7 @@ class FlatScan {
   PlainScan scan_;
 };
 
-bool JsonTokens::ParseFlat(std::string_view json) {
-  return IsPlainText(json) && FlatScan(*this, json).Object();
-}
+bool JsonTokens::ParseFlat(std::string_view json) { return FlatScan(*this, json).Object(); }
 
 // REQUIRES: text_ holds the text, not yet parsed in place.
 bool JsonTokens::ParseWithReader() {

@@ -4,27 +4,23 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "encode/byte_words.h"
 #include "encode/json_tokens.h"
 
 namespace wirepeek {
 
-// Whether a JSON text is plain: it holds no backslash and no control
-// character (no escapes, nothing that a string may not hold) and is UTF-8.
-// In a plain text the next quote ends a string, so that PlainScan reads it
-// without looking at its bytes one by one.
-bool IsPlainText(std::string_view text);
-
-// A cursor over a plain JSON text, reading the compact forms that --json and
-// jq -c write: no white space, numbers without exponents and of a length no
-// reader limit touches. Each read is false, and the cursor stays where it
-// was or anywhere after, at anything else: another reader takes over then.
+// A cursor over a JSON text, reading the compact forms that --json and jq -c
+// write: no white space, strings without escapes or control characters,
+// numbers without exponents and of a length no reader limit touches. Each
+// read is false, and the cursor stays where it was or anywhere after, at
+// anything else: another reader takes over then. Every byte that a read
+// takes is checked, so the text may be any bytes.
 // (The reads give their results in out-parameters rather than optionals,
 // which GCC builds in memory with stores of one width and loads of
 // another, and a stall.)
 class PlainScan {
  public:
-  // REQUIRES: IsPlainText(text)
   explicit PlainScan(std::string_view text) : p_(text.data()), end_(p_ + text.size()) {}
 
   bool AtEnd() const { return p_ == end_; }
@@ -45,11 +41,29 @@ class PlainScan {
   char Peek() const { return p_ == end_ ? '\0' : *p_; }
 
   // After an opening quote: the string's text, its closing quote taken too.
+  // Eight bytes a step: the first that is a quote, a backslash, a control
+  // character or not ASCII ends the step, a well-formed UTF-8 sequence goes
+  // on with the string, and only a quote ends it.
   bool String(std::string_view& text) {
-    const char* const quote = FindQuote(p_);
-    if (quote == end_) return false;
-    text = std::string_view(p_, static_cast<std::size_t>(quote - p_));
-    p_ = quote + 1;
+    const char* p = p_;
+    for (;;) {
+      for (; end_ - p >= 8; p += 8) {
+        if (const std::uint64_t special = ByteWords::Special(ByteWords::Load(p)); special != 0) {
+          p += ByteWords::FirstFlagged(special);
+          break;
+        }
+      }
+      if (end_ - p < 8) {
+        while (p != end_ && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) - 0x20U < 0x60) ++p;
+      }
+      if (p == end_ || static_cast<unsigned char>(*p) < 0x80) break;
+      const Utf8::Step step = Utf8::Next(std::string_view(p, static_cast<std::size_t>(end_ - p)));
+      if (!step.wellFormed) return false;
+      p += step.length;
+    }
+    if (p == end_ || *p != '"') return false;
+    text = std::string_view(p_, static_cast<std::size_t>(p - p_));
+    p_ = p + 1;
     return true;
   }
 
@@ -110,18 +124,6 @@ class PlainScan {
   }
 
  private:
-  // The first quote from `p` on, or end_: eight bytes a step. (The pointer
-  // is kept in a local, since a store through a char pointer could change
-  // p_.)
-  const char* FindQuote(const char* p) const {
-    for (; end_ - p >= 8; p += 8) {
-      if (const std::uint64_t quotes = ByteWords::Equal(ByteWords::Load(p), '"'); quotes != 0)
-        return p + ByteWords::FirstFlagged(quotes);
-    }
-    while (p != end_ && *p != '"') ++p;
-    return p;
-  }
-
   bool Number(std::string_view& text) {
     const char* const begin = p_;
     Take('-');
