@@ -98,15 +98,19 @@ class PlainScan {
     // over each digit, whose end the processor would guess wrong. (Unsigned,
     // as too many digits may wrap before they are refused.)
     std::uint64_t magnitude = 0;
-    while (end_ - p_ >= 8) {
+    for (;;) {
+      // One byte a step only near the end, where no word fits.
+      if (end_ - p_ < 8) {
+        for (; p_ != end_ && *p_ >= '0' && *p_ <= '9'; ++p_)
+          magnitude = magnitude * 10 + static_cast<unsigned char>(*p_ - '0');
+        break;
+      }
       const std::uint64_t word = ByteWords::Load(p_);
       const std::size_t count = ByteWords::FirstFlagged(ByteWords::NonDigits(word));
       if (count > 0) magnitude = magnitude * kPowersOfTen[count] + ByteWords::LeadingDigitsValue(word, count);
       p_ += count;
       if (count < 8) break;
     }
-    for (; p_ != end_ && *p_ >= '0' && *p_ <= '9'; ++p_)
-      magnitude = magnitude * 10 + static_cast<unsigned char>(*p_ - '0');
     const auto count = static_cast<std::size_t>(p_ - digits);
     constexpr std::size_t kMostDigits = 18;
     if (count == 0 || count > kMostDigits || (count > 1 && *digits == '0')) return false;
