@@ -41,6 +41,10 @@ class DumpText {
   void BeginFrame(Bytes frame) {
     frame_ = frame;
     width_ = static_cast<std::int32_t>(DecimalLength(frame.size()));
+    // An offset's word keeps its last `width_` digits, spaces after them.
+    const auto width = static_cast<std::size_t>(width_);
+    rightShift_ = width < kWordDigits ? 8 * (kWordDigits - width) : 0;
+    rightFill_ = width < kWordDigits ? kSpaceWord << (8 * width) : 0;
   }
   // Packet text that is not a packet: the text output's status line.
   void StatusLine(std::string_view message) {
@@ -85,7 +89,8 @@ class DumpText {
   void Token(const DumpedToken& token) {
     // A line goes in one piece unless packet bytes on it need the sink's
     // own way of writing them.
-    if (writesAsIs(token.key) && (token.value != DumpedToken::Value::String || writesAsIs(token.data))) {
+    if ((token.key.empty() || writesAsIs(token.key)) &&
+        (token.value != DumpedToken::Value::String || writesAsIs(token.data))) {
       out_.Bounded(kLineRoom, [&](auto& s) { writeLine(s, token); });
     } else {
       writeLine(out_, token);
@@ -143,16 +148,21 @@ class DumpText {
   static constexpr std::size_t kPrefixRoom = 2 * 11 + 4 + kRowBytes * 3 + 2 + 2 * kIndentLevels + 4;
   static constexpr std::size_t kLineRoom = kPrefixRoom + kFormatWidth + 2 * (16 + kStringShown + 32);
 
-  static constexpr std::array<char, kPrefixRoom> kBlank = [] {
-    std::array<char, kPrefixRoom> blank{};
-    blank.fill(' ');
-    return blank;
-  }();
   // "xx  " for every byte.
   static constexpr std::array<std::array<char, 4>, 256> kHex4 = [] {
     std::array<std::array<char, 4>, 256> table{};
     constexpr std::string_view kDigits = "0123456789abcdef";
     for (std::size_t b = 0; b < table.size(); ++b) table[b] = {kDigits[b >> 4], kDigits[b & 15], ' ', ' '};
+    return table;
+  }();
+  // The numbers below 100 as two characters, left-aligned.
+  static constexpr std::array<std::array<char, 2>, 100> kSmallLeft = [] {
+    std::array<std::array<char, 2>, 100> table{};
+    for (std::size_t n = 0; n < table.size(); ++n) {
+      table[n] = n < 10
+                     ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
+                     : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    }
     return table;
   }();
   // Each format name padded to the format column.
@@ -225,22 +235,32 @@ class DumpText {
     }
   }
   // The offset, the length, the first row of bytes and the indentation, in
-  // their columns; returns their end.
+  // their columns; returns their end. Each piece is a wide store into blanks,
+  // and the stores that follow overwrite what it spills.
   char* composePrefix(char* p, const DumpedToken& token) const {
-    std::memcpy(p, kBlank.data(), kPrefixRoom);
+    std::memset(p, ' ', kPrefixRoom);
     const auto width = static_cast<std::size_t>(width_);
-    PutDigits(p + width, static_cast<std::uint32_t>(token.offset));
-    p[width + 1] = '+';
-    if (token.extent < 0) {
-      p[width + 2] = '?';
+    const auto offset = static_cast<std::uint32_t>(token.offset);
+    const auto extent = static_cast<std::uint32_t>(token.extent);
+    if (width <= kWordDigits) {
+      putRight(p, offset);
+      p[width + 1] = '+';
+      if (token.extent < 0) {
+        p[width + 2] = '?';
+      } else {
+        PutLeft(p + width + 2, extent);
+      }
     } else {
-      const auto extent = static_cast<std::uint32_t>(token.extent);
-      PutDigits(p + width + 2 + DecimalLength(extent), extent);
+      PutDigits(p + width, offset);
+      p[width + 1] = '+';
+      if (token.extent < 0) {
+        p[width + 2] = '?';
+      } else {
+        PutDigits(p + width + 2 + DecimalLength(extent), extent);
+      }
     }
     char* hex = p + 2 * width + 4;
-    const Bytes row = token.bytes.first(std::min<std::size_t>(token.bytes.size(), kRowBytes));
-    // Four bytes a store, the fourth a space that the next one overwrites.
-    for (std::size_t k = 0; k < row.size(); ++k) std::memcpy(hex + 3 * k, kHex4[row[k]].data(), 4);
+    putRow(hex, token.bytes);
     char* indent = hex + kHexWidth + 2;
     if (token.depth <= kIndentLevels) return indent + std::ptrdiff_t{2} * token.depth;
     // As wide as the deepest indentation, the depth at its end.
@@ -251,6 +271,53 @@ class DumpText {
     constexpr std::string_view kDepth = "(depth ";
     kDepth.copy(end - kDepth.size(), kDepth.size());
     return indent + kIndentWidth;
+  }
+
+  // Offsets of frames below 10^8 bytes are one word of digits each.
+  static constexpr std::size_t kWordDigits = 8;
+  static constexpr std::uint64_t kSpaceWord = 0x20202020'20202020;
+  // Eight bytes at `p`: `value` right-aligned in the offset column, spaces
+  // after it.
+  void putRight(char* p, std::uint32_t value) const {
+    const std::uint64_t digits = IntegerText::EightDigitWord(value);
+    const std::uint64_t zeros = (std::uint64_t{1} << (8 * IntegerText::LeadingZeros(digits))) - 1;
+    const std::uint64_t spaced = (digits & ~zeros) | (kSpaceWord & zeros);
+    const std::uint64_t word = spaced >> rightShift_ | rightFill_;
+    std::memcpy(p, &word, 8);
+  }
+  // Eight bytes at `p`: `value`'s digits, then spaces; two bytes for the
+  // lengths of most tokens.
+  static void PutLeft(char* p, std::uint32_t value) {
+    if (value < kSmallLeft.size()) {
+      std::memcpy(p, kSmallLeft[value].data(), 2);
+      return;
+    }
+    const std::uint64_t digits = IntegerText::EightDigitWord(value);
+    const unsigned shift = 8 * IntegerText::LeadingZeros(digits);
+    const std::uint64_t word = digits >> shift | (kSpaceWord & ~(~std::uint64_t{0} >> shift));
+    std::memcpy(p, &word, 8);
+  }
+
+  // The first row of a token's bytes in hex, on blanks. Where the frame
+  // holds a whole row from the token on, the bytes go four at a time, with
+  // no branch on the length inside a group, and the pieces past the token
+  // are blanked again.
+  void putRow(char* hex, Bytes bytes) const {
+    const std::size_t size = std::min<std::size_t>(bytes.size(), kRowBytes);
+    const std::uint8_t* in = bytes.data();
+    if (frame_.data() + frame_.size() - in < kRowBytes) {
+      for (std::size_t k = 0; k < size; ++k) std::memcpy(hex + 3 * k, kHex4[in[k]].data(), 4);
+      return;
+    }
+    PutFour(hex, in);
+    if (size > 4) PutFour(hex + 3 * 4, in + 4);
+    if (size > 8) PutFour(hex + 3 * 8, in + 8);
+    if (size > 12) PutFour(hex + 3 * 12, in + 12);
+    std::memset(hex + 3 * size - 1, ' ', 16);
+  }
+  // Four bytes a store, the fourth a space that the next one overwrites.
+  static void PutFour(char* hex, const std::uint8_t* in) {
+    for (std::size_t k = 0; k < 4; ++k) std::memcpy(hex + 3 * k, kHex4[in[k]].data(), 4);
   }
 
   void writePlace(std::int32_t offset, std::int32_t extent) {
@@ -568,6 +635,8 @@ class DumpText {
   Sink& out_;
   Bytes frame_;
   std::int32_t width_ = 1;
+  std::size_t rightShift_ = 0;
+  std::uint64_t rightFill_ = 0;
 };
 
 }  // namespace wirepeek
