@@ -91,7 +91,7 @@ class DumpText {
     // own way of writing them.
     if ((token.key.empty() || writesAsIs(token.key)) &&
         (token.value != DumpedToken::Value::String || writesAsIs(token.data))) {
-      out_.Bounded(kLineRoom, [&](auto& s) { writeLine(s, token); });
+      out_.Bounded(kLineRoom + kSpill, [&](auto& s) { writeLine(s, token); });
     } else {
       writeLine(out_, token);
     }
@@ -147,6 +147,9 @@ class DumpText {
   // indentation; for a whole line of the most its pieces can take.
   static constexpr std::size_t kPrefixRoom = 2 * 11 + 4 + kRowBytes * 3 + 2 + 2 * kIndentLevels + 4;
   static constexpr std::size_t kLineRoom = kPrefixRoom + kFormatWidth + 2 * (16 + kStringShown + 32);
+  // What a line written in place may store past its end: blanks and the
+  // spill of numbers, later overwritten or left uncommitted.
+  static constexpr std::size_t kSpill = IntegerText::kRoom + kRoleWidth;
 
   // "xx  " for every byte.
   static constexpr std::array<std::array<char, 4>, 256> kHex4 = [] {
@@ -237,7 +240,7 @@ class DumpText {
   // The offset, the length, the first row of bytes and the indentation, in
   // their columns; returns their end. Each piece is a wide store into blanks,
   // and the stores that follow overwrite what it spills.
-  char* composePrefix(char* p, const DumpedToken& token) const {
+  [[gnu::always_inline]] char* composePrefix(char* p, const DumpedToken& token) const {
     std::memset(p, ' ', kPrefixRoom);
     const auto width = static_cast<std::size_t>(width_);
     const auto offset = static_cast<std::uint32_t>(token.offset);
@@ -385,7 +388,61 @@ class DumpText {
       s.Write(std::string_view(kPaddedRoles[kind].data(), kRoleWidth + 2));
       return;
     }
-    s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
+    if constexpr (Composes<S>) {
+      s.SetForegroundColor(ConsoleColor::White);
+      s.WriteComposed([&](char* at) { return composeRole(at, token); });
+    } else {
+      s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
+    }
+  }
+  // A role that has a number or a key in it, in place: its pieces, then
+  // blanks over what the numbers spilled, to the column's end and the gap.
+  // The key's bytes are known to be written as they are.
+  static char* composeRole(char* at, const DumpedToken& token) {
+    using Kind = TokenRole::Kind;
+    char* end = at;
+    switch (token.role.kind) {
+      case Kind::Message:
+        end = Put(end, "message ");
+        end = IntegerText::Write(end, token.message);
+        break;
+      case Kind::Element:
+        end = Put(end, "element [");
+        end = IntegerText::Write(end, token.role.index);
+        *end++ = ']';
+        break;
+      case Kind::KeyedValue: {
+        end = Put(end, "value of \"");
+        const std::size_t shown = std::min(token.key.size(), kStringShown);
+        const std::string_view key = StringExtensions::AsCharacters(token.key.first(shown));
+        for (std::size_t piece = 0; piece < key.size(); piece += ShortText::kMaxLength) {
+          const ShortText text(key.substr(piece, ShortText::kMaxLength));
+          text.CopyTo(end + piece);
+        }
+        end += shown;
+        if (token.key.size() > shown) end = Put(end, "...");
+        *end++ = '"';
+        break;
+      }
+      default: {
+        const auto kind = static_cast<std::size_t>(token.role.kind);
+        std::memcpy(end, kPaddedRoles[kind].data(), kRoleWidth);
+        end += kFixedRoles[kind].size();
+        break;
+      }
+    }
+    if (token.payloadOffset >= 0) {
+      end = Put(end, " (payload +");
+      end = IntegerText::Write(end, token.payloadOffset);
+      *end++ = ')';
+    }
+    std::memset(end, ' ', kRoleWidth);
+    return std::max(end, at + kRoleWidth) + 2;
+  }
+  template <std::size_t kSize>
+  [[gnu::always_inline]] static char* Put(char* at, const char (&text)[kSize]) {
+    std::memcpy(at, text, kSize - 1);
+    return at + kSize - 1;
   }
   // The roles that are the same text for every token of their kind.
   static constexpr std::array<std::string_view, 9> kFixedRoles = {
