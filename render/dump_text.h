@@ -17,6 +17,7 @@
 #include "render/dumped_token.h"
 #include "render/line_separator.h"
 #include "render/message_origin.h"
+#include "render/running_decimal.h"
 #include "render/token_extents.h"
 #include "sink/console_color.h"
 #include "sink/short_text.h"
@@ -240,7 +241,7 @@ class DumpText {
   // The offset, the length, the first row of bytes and the indentation, in
   // their columns; returns their end. Each piece is a wide store into blanks,
   // and the stores that follow overwrite what it spills.
-  [[gnu::always_inline]] char* composePrefix(char* p, const DumpedToken& token) const {
+  [[gnu::always_inline]] char* composePrefix(char* p, const DumpedToken& token) {
     std::memset(p, ' ', kPrefixRoom);
     const auto width = static_cast<std::size_t>(width_);
     const auto offset = static_cast<std::uint32_t>(token.offset);
@@ -278,11 +279,12 @@ class DumpText {
 
   // Offsets of frames below 10^8 bytes are one word of digits each.
   static constexpr std::size_t kWordDigits = 8;
+  static constexpr std::int32_t kWordLimit = 100'000'000;
   static constexpr std::uint64_t kSpaceWord = 0x20202020'20202020;
   // Eight bytes at `p`: `value` right-aligned in the offset column, spaces
   // after it.
-  void putRight(char* p, std::uint32_t value) const {
-    const std::uint64_t digits = IntegerText::EightDigitWord(value);
+  void putRight(char* p, std::uint32_t value) {
+    const std::uint64_t digits = offsets_.Digits(value);
     const std::uint64_t zeros = (std::uint64_t{1} << (8 * IntegerText::LeadingZeros(digits))) - 1;
     const std::uint64_t spaced = (digits & ~zeros) | (kSpaceWord & zeros);
     const std::uint64_t word = spaced >> rightShift_ | rightFill_;
@@ -398,7 +400,7 @@ class DumpText {
   // A role that has a number or a key in it, in place: its pieces, then
   // blanks over what the numbers spilled, to the column's end and the gap.
   // The key's bytes are known to be written as they are.
-  static char* composeRole(char* at, const DumpedToken& token) {
+  char* composeRole(char* at, const DumpedToken& token) {
     using Kind = TokenRole::Kind;
     char* end = at;
     switch (token.role.kind) {
@@ -408,7 +410,7 @@ class DumpText {
         break;
       case Kind::Element:
         end = Put(end, "element [");
-        end = IntegerText::Write(end, token.role.index);
+        end = putNumber(end, elements_, token.role.index);
         *end++ = ']';
         break;
       case Kind::KeyedValue: {
@@ -433,11 +435,22 @@ class DumpText {
     }
     if (token.payloadOffset >= 0) {
       end = Put(end, " (payload +");
-      end = IntegerText::Write(end, token.payloadOffset);
+      end = putNumber(end, payloadOffsets_, token.payloadOffset);
       *end++ = ')';
     }
     std::memset(end, ' ', kRoleWidth);
     return std::max(end, at + kRoleWidth) + 2;
+  }
+  // A number that steps along with the lines, as an index or an offset
+  // does; its digits from `counter` while they fit one word.
+  // REQUIRES: `value` >= 0.
+  static char* putNumber(char* at, RunningDecimal& counter, std::int32_t value) {
+    if (value >= kWordLimit) return IntegerText::Write(at, value);
+    const std::uint64_t digits = counter.Digits(static_cast<std::uint32_t>(value));
+    const unsigned zeros = IntegerText::LeadingZeros(digits);
+    const std::uint64_t shifted = digits >> (8 * zeros);
+    std::memcpy(at, &shifted, 8);
+    return at + 8 - zeros;
   }
   template <std::size_t kSize>
   [[gnu::always_inline]] static char* Put(char* at, const char (&text)[kSize]) {
@@ -694,6 +707,11 @@ class DumpText {
   std::int32_t width_ = 1;
   std::size_t rightShift_ = 0;
   std::uint64_t rightFill_ = 0;
+  // The digits of the last line's offset, element index and payload offset,
+  // which the next line's mostly follow closely.
+  RunningDecimal offsets_;
+  RunningDecimal elements_;
+  RunningDecimal payloadOffsets_;
 };
 
 }  // namespace wirepeek

@@ -24,7 +24,7 @@ inline constexpr std::size_t kRoom = 24;
 // The eight digits of `value`, below 10^8, leading zeros too, as ASCII in
 // a word whose lowest byte is the first digit: also for a writer of fixed
 // columns, which places the word itself.
-constexpr std::uint64_t EightDigitWord(std::uint32_t value) {
+[[gnu::always_inline]] constexpr std::uint64_t EightDigitWord(std::uint32_t value) {
   const std::uint64_t high = value / 10'000;
   const std::uint64_t low = value % 10'000;
   // Two four-digit halves in 32-bit lanes, then four pairs in 16-bit
