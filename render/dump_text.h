@@ -307,7 +307,7 @@ class DumpText {
   // holds a whole row from the token on, the bytes go four at a time, with
   // no branch on the length inside a group, and the pieces past the token
   // are blanked again.
-  void putRow(char* hex, Bytes bytes) const {
+  [[gnu::always_inline]] void putRow(char* hex, Bytes bytes) const {
     const std::size_t size = std::min<std::size_t>(bytes.size(), kRowBytes);
     const std::uint8_t* in = bytes.data();
     if (frame_.data() + frame_.size() - in < kRowBytes) {
@@ -546,7 +546,7 @@ class DumpText {
   }
 
   template <typename S>
-  static void writeValue(S& s, const DumpedToken& token) {
+  void writeValue(S& s, const DumpedToken& token) {
     using Value = DumpedToken::Value;
     using Kind = TokenRole::Kind;
     switch (token.role.kind) {
@@ -556,6 +556,11 @@ class DumpText {
           s.Write("cut short");
         } else if (token.extent == TokenExtents::kUnmeasured) {
           s.Write("not measured");
+        } else if constexpr (Composes<S>) {
+          s.WriteComposed([&](char* at) {
+            at = putNumber(Put(at, "bytes "), offsets_, token.offset);
+            return putNumber(Put(at, " to "), messageEnds_, token.offset + token.extent - 1);
+          });
         } else {
           s.Write("bytes ");
           writeInteger(s, token.offset);
@@ -707,9 +712,10 @@ class DumpText {
   std::int32_t width_ = 1;
   std::size_t rightShift_ = 0;
   std::uint64_t rightFill_ = 0;
-  // The digits of the last line's offset, element index and payload offset,
-  // which the next line's mostly follow closely.
+  // The digits of the last line's offset, message end, element index and
+  // payload offset, which the next line's mostly follow closely.
   RunningDecimal offsets_;
+  RunningDecimal messageEnds_;
   RunningDecimal elements_;
   RunningDecimal payloadOffsets_;
 };

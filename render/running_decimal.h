@@ -14,7 +14,7 @@ class RunningDecimal {
  public:
   // The digits of `value`, below 10^8, as IntegerText::EightDigitWord gives
   // them.
-  std::uint64_t Digits(std::uint32_t value) {
+  [[gnu::always_inline]] std::uint64_t Digits(std::uint32_t value) {
     // A step back wraps to a large one and converts anew.
     const std::uint32_t step = value - value_;
     value_ = value;
