@@ -59,4 +59,19 @@ void ThrowOverflow() { throw OverflowException(); }
 
 void ThrowUnreachable() { throw UnreachableException(); }
 
+void Raise(ReadFailure failure) {
+  switch (failure.kind) {
+    case FailureKind::InvalidCode:
+      ThrowInvalidCode(failure.code);
+    case FailureKind::EndOfStream:
+      ThrowNotEnoughBytesException();
+    case FailureKind::Overflow:
+      ThrowOverflow();
+    case FailureKind::Unreachable:
+    case FailureKind::DateOutOfRange:
+      break;
+  }
+  ThrowUnreachable();
+}
+
 }  // namespace wirepeek

@@ -28,6 +28,13 @@ class UnreachableException : public Exception {
   UnreachableException();
 };
 
+// What a read that reports its failure instead of raising it would have
+// raised: the kind, and for InvalidCode the code.
+struct ReadFailure {
+  FailureKind kind;
+  std::uint8_t code = 0;
+};
+
 // The text of a read failure of `kind` (any but DateOutOfRange), without the
 // full stop of its sentence: what an error line shows.
 void AppendReadFailureText(FailureKind kind, std::uint8_t code, std::string& out);
@@ -37,5 +44,6 @@ void AppendReadFailureText(FailureKind kind, std::uint8_t code, std::string& out
 [[noreturn]] void ThrowNotEnoughBytesException();
 [[noreturn]] void ThrowOverflow();
 [[noreturn]] void ThrowUnreachable();
+[[noreturn]] void Raise(ReadFailure failure);
 
 }  // namespace wirepeek

@@ -4,12 +4,31 @@
 #include <cstdint>
 #include <string_view>
 
+#include "msgpack/big_endian.h"
 #include "msgpack/message_pack_type.h"
 
 // What each of the 256 format codes is: its type and its format name.
 namespace wirepeek::MessagePackCode {
 
 inline constexpr std::uint8_t Nil = 0xc0;
+
+// A positive or negative fixint: the value is the code.
+constexpr bool IsFixInt(std::uint8_t code) { return code <= 0x7f || code >= 0xe0; }
+// uint 8, 16, 32 and 64, then int 8, 16, 32 and 64: the low two bits give
+// the payload width.
+constexpr bool IsFixedWidthInteger(std::uint8_t code) { return code >= 0xcc && code <= 0xd3; }
+constexpr std::int32_t FixedWidthTokenSize(std::uint8_t code) { return 1 + (1 << (code & 3)); }
+// The value of the uint or int 8-64 token at `token`, when at least 8 bytes
+// follow its code: one 8-byte load, cut to the token's width and
+// sign-extended for the int codes. A uint 64 of 2^63 or more comes out
+// negative.
+inline std::int64_t LoadFixedWidthInteger(const std::uint8_t* token) {
+  const std::uint8_t code = token[0];
+  const auto bits = MessagePackPrimitives::LoadBigEndian<std::uint64_t>(token + 1);
+  const int shift = 64 - (8 << (code & 3));
+  if (code >= 0xd0) return static_cast<std::int64_t>(bits) >> shift;
+  return static_cast<std::int64_t>(bits >> shift);
+}
 
 namespace detail {
 

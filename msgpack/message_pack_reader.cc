@@ -19,27 +19,39 @@ MessagePackReader::MessagePackReader(const ReadOnlySequence& sequence)
 
 // Every token a read needs lies in the one buffer, so a decoder that wants
 // more bytes than remain means the data ends inside the token.
-void MessagePackReader::ThrowFor(DecodeResult result) const {
+ReadFailure MessagePackReader::FailureFor(DecodeResult result) const {
   switch (result) {
     case DecodeResult::CodeMismatch:
-      ThrowInvalidCode(buffer_[position_]);
+      return {FailureKind::InvalidCode, buffer_[position_]};
     case DecodeResult::BufferEmpty:
     case DecodeResult::BufferTooShort:
-      ThrowNotEnoughBytesException();
+      return {FailureKind::EndOfStream};
     case DecodeResult::Decoded:
       break;
   }
-  ThrowUnreachable();
+  return {FailureKind::Unreachable};
+}
+
+void MessagePackReader::ThrowFor(DecodeResult result) const { Raise(FailureFor(result)); }
+
+template <typename T, DecodeResult (*Decode)(Bytes, T&, int&)>
+bool MessagePackReader::TryReadValue(T& value, ReadFailure& failure) {
+  int tokenSize;
+  const DecodeResult result = Decode(Unread(), value, tokenSize);
+  if (result != DecodeResult::Decoded) [[unlikely]] {
+    failure = FailureFor(result);
+    return false;
+  }
+  Consume(tokenSize);
+  return true;
 }
 
 template <typename T, DecodeResult (*Decode)(Bytes, T&, int&)>
 T MessagePackReader::ReadValue() {
   T value;
-  int tokenSize;
-  const DecodeResult result = Decode(Unread(), value, tokenSize);
-  if (result != DecodeResult::Decoded) [[unlikely]]
-    ThrowFor(result);
-  Consume(tokenSize);
+  ReadFailure failure;
+  if (!TryReadValue<T, Decode>(value, failure)) [[unlikely]]
+    Raise(failure);
   return value;
 }
 
@@ -70,16 +82,16 @@ bool MessagePackReader::TryReadMapHeaderGeneral(std::int32_t& count) {
   return TryReadCountHeader<primitives::TryReadMapHeader>(count);
 }
 
-std::int64_t MessagePackReader::ReadInt64General() {
-  return ReadValue<std::int64_t, primitives::TryReadInt64>();
+bool MessagePackReader::TryReadInt64General(std::int64_t& value, ReadFailure& failure) {
+  return TryReadValue<std::int64_t, primitives::TryReadInt64>(value, failure);
 }
 
-std::uint64_t MessagePackReader::ReadUInt64General() {
-  return ReadValue<std::uint64_t, primitives::TryReadUInt64>();
+bool MessagePackReader::TryReadUInt64General(std::uint64_t& value, ReadFailure& failure) {
+  return TryReadValue<std::uint64_t, primitives::TryReadUInt64>(value, failure);
 }
 
-std::uint8_t MessagePackReader::ReadByteGeneral() {
-  return ReadValue<std::uint8_t, primitives::TryReadByte>();
+bool MessagePackReader::TryReadByteGeneral(std::uint8_t& value, ReadFailure& failure) {
+  return TryReadValue<std::uint8_t, primitives::TryReadByte>(value, failure);
 }
 
 float MessagePackReader::ReadSingleGeneral() { return ReadValue<float, primitives::TryReadSingle>(); }

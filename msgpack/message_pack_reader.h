@@ -52,14 +52,21 @@ class MessagePackReader {
   void Consume(std::int32_t count) { position_ += count; }
   // The unread bytes, for a second cursor that reads ahead of this one.
   ReadOnlySequence Rest() const { return {buffer_, position_, end_ - position_}; }
+  // The unread bytes, for a look at the tokens ahead.
+  Bytes Unread() const { return Bytes(buffer_ + position_, static_cast<std::size_t>(end_ - position_)); }
 
   // False, unmoved, when the data ends inside the header.
   bool TryReadArrayHeader(std::int32_t& count);
   bool TryReadMapHeader(std::int32_t& count);
 
   std::int64_t ReadInt64();
-  std::uint64_t ReadUInt64();
-  std::uint8_t ReadByte();
+  // The reads of a message's head report a token that is not there or not
+  // accepted in `failure`, unmoved, instead of raising it: a frame cut
+  // inside a head is the common way for a packet to end, and a raise costs
+  // more than the rest of the message. An overflow still raises.
+  bool TryReadInt64(std::int64_t& value, ReadFailure& failure);
+  bool TryReadUInt64(std::uint64_t& value, ReadFailure& failure);
+  bool TryReadByte(std::uint8_t& value, ReadFailure& failure);
 
   // Consumes its byte before checking it.
   bool ReadBoolean();
@@ -72,11 +79,10 @@ class MessagePackReader {
   std::optional<ReadOnlySequence> ReadBytes();
 
  private:
-  Bytes Unread() const { return Bytes(buffer_ + position_, static_cast<std::size_t>(end_ - position_)); }
-
-  std::int64_t ReadInt64General();
-  std::uint64_t ReadUInt64General();
-  std::uint8_t ReadByteGeneral();
+  bool TryReadInt64InPlace(std::int64_t& value);
+  bool TryReadInt64General(std::int64_t& value, ReadFailure& failure);
+  bool TryReadUInt64General(std::uint64_t& value, ReadFailure& failure);
+  bool TryReadByteGeneral(std::uint8_t& value, ReadFailure& failure);
   bool ReadBooleanGeneral();
   float ReadSingleGeneral();
   double ReadDoubleGeneral();
@@ -84,24 +90,22 @@ class MessagePackReader {
   bool TryReadArrayHeaderGeneral(std::int32_t& count);
   bool TryReadMapHeaderGeneral(std::int32_t& count);
 
-  // uint 8, 16, 32 and 64, then int 8, 16, 32 and 64: the low two bits
-  // give the payload width.
-  static constexpr bool IsFixedWidthInteger(std::uint8_t code) { return code >= 0xcc && code <= 0xd3; }
-  static constexpr std::int32_t FixedWidthTokenSize(std::uint8_t code) { return 1 + (1 << (code & 3)); }
   // Enough bytes after any fixed-width code to load its payload as 8 bytes.
   static constexpr std::int32_t kWidestInteger = 9;
 
   bool TryReadFixHeader(std::uint8_t fixCodes, std::int32_t& count);
   template <typename Float>
   bool TryReadFloatInPlace(Float& value);
-  std::int64_t FixedWidthPayload(std::uint8_t code) const;
 
   template <typename T, DecodeResult (*Decode)(Bytes, T&, int&)>
   T ReadValue();
+  template <typename T, DecodeResult (*Decode)(Bytes, T&, int&)>
+  bool TryReadValue(T& value, ReadFailure& failure);
   template <DecodeResult (*Decode)(Bytes, std::uint32_t&, int&)>
   bool TryReadCountHeader(std::int32_t& count);
   bool FinishHeader(DecodeResult result, int tokenSize);
   [[noreturn]] void ThrowFor(DecodeResult result) const;
+  ReadFailure FailureFor(DecodeResult result) const;
 
   bool TryGetStringLengthInBytes(std::uint32_t& length);
   bool TryGetBytesLength(std::uint32_t& length);
@@ -111,71 +115,82 @@ class MessagePackReader {
   std::int32_t end_;
 };
 
-// The payload of a uint or int 8-64 token, when at least 8 bytes follow its
-// code: one 8-byte load, cut to the token's width and sign-extended for the
-// int codes.
-inline std::int64_t MessagePackReader::FixedWidthPayload(std::uint8_t code) const {
-  const auto bits = MessagePackPrimitives::LoadBigEndian<std::uint64_t>(buffer_ + position_ + 1);
-  const int shift = 64 - (8 << (code & 3));
-  if (code >= 0xd0) return static_cast<std::int64_t>(bits) >> shift;
-  return static_cast<std::int64_t>(bits >> shift);
+// A fixint or a uint or int 8-64 whose value fits and whose payload can be
+// loaded as 8 bytes; anything else is left, unmoved, to the general read.
+inline bool MessagePackReader::TryReadInt64InPlace(std::int64_t& value) {
+  if (AtEnd()) [[unlikely]]
+    return false;
+  const std::uint8_t code = buffer_[position_];
+  if (MessagePackCode::IsFixInt(code)) {
+    Consume(1);
+    value = static_cast<std::int8_t>(code);
+    return true;
+  }
+  if (!MessagePackCode::IsFixedWidthInteger(code) || Remaining() < kWidestInteger) return false;
+  const std::int64_t payload = MessagePackCode::LoadFixedWidthInteger(buffer_ + position_);
+  // A uint 64 of 2^63 or more comes out negative and does not fit.
+  if (payload < 0 && code < 0xd0) return false;
+  Consume(MessagePackCode::FixedWidthTokenSize(code));
+  value = payload;
+  return true;
 }
 
 inline std::int64_t MessagePackReader::ReadInt64() {
-  if (!AtEnd()) [[likely]] {
-    const std::uint8_t code = buffer_[position_];
-    if (code <= 0x7f || code >= 0xe0) {
-      Consume(1);
-      return static_cast<std::int8_t>(code);
-    }
-    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
-      const std::int64_t value = FixedWidthPayload(code);
-      // A uint 64 of 2^63 or more comes out negative and does not fit.
-      if (value >= 0 || code >= 0xd0) {
-        Consume(FixedWidthTokenSize(code));
-        return value;
-      }
-    }
-  }
-  return ReadInt64General();
+  std::int64_t value;
+  if (TryReadInt64InPlace(value)) [[likely]]
+    return value;
+  ReadFailure failure;
+  if (!TryReadInt64General(value, failure)) Raise(failure);
+  return value;
 }
 
-inline std::uint64_t MessagePackReader::ReadUInt64() {
+inline bool MessagePackReader::TryReadInt64(std::int64_t& value, ReadFailure& failure) {
+  if (TryReadInt64InPlace(value)) [[likely]]
+    return true;
+  return TryReadInt64General(value, failure);
+}
+
+inline bool MessagePackReader::TryReadUInt64(std::uint64_t& value, ReadFailure& failure) {
   if (!AtEnd()) [[likely]] {
     const std::uint8_t code = buffer_[position_];
     if (code <= 0x7f) {
       Consume(1);
-      return code;
+      value = code;
+      return true;
     }
-    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
-      const std::int64_t value = FixedWidthPayload(code);
+    if (MessagePackCode::IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
+      const std::int64_t payload = MessagePackCode::LoadFixedWidthInteger(buffer_ + position_);
       // A negative int does not fit; the uint codes fit whatever they hold.
-      if (value >= 0 || code < 0xd0) {
-        Consume(FixedWidthTokenSize(code));
-        return static_cast<std::uint64_t>(value);
+      if (payload >= 0 || code < 0xd0) {
+        Consume(MessagePackCode::FixedWidthTokenSize(code));
+        value = static_cast<std::uint64_t>(payload);
+        return true;
       }
     }
   }
-  return ReadUInt64General();
+  return TryReadUInt64General(value, failure);
 }
 
-inline std::uint8_t MessagePackReader::ReadByte() {
+[[gnu::always_inline]] inline bool MessagePackReader::TryReadByte(std::uint8_t& value, ReadFailure& failure) {
   if (!AtEnd()) [[likely]] {
     const std::uint8_t code = buffer_[position_];
     if (code <= 0x7f) {
       Consume(1);
-      return code;
+      value = code;
+      return true;
     }
-    if (IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
+    if (MessagePackCode::IsFixedWidthInteger(code) && Remaining() >= kWidestInteger) {
       // A negative int, seen unsigned, is above 255 too.
-      const auto value = static_cast<std::uint64_t>(FixedWidthPayload(code));
-      if (value <= 0xff) {
-        Consume(FixedWidthTokenSize(code));
-        return static_cast<std::uint8_t>(value);
+      const auto payload =
+          static_cast<std::uint64_t>(MessagePackCode::LoadFixedWidthInteger(buffer_ + position_));
+      if (payload <= 0xff) {
+        Consume(MessagePackCode::FixedWidthTokenSize(code));
+        value = static_cast<std::uint8_t>(payload);
+        return true;
       }
     }
   }
-  return ReadByteGeneral();
+  return TryReadByteGeneral(value, failure);
 }
 
 inline bool MessagePackReader::ReadBoolean() {
@@ -207,7 +222,7 @@ bool MessagePackReader::TryReadFloatInPlace(Float& value) {
     Consume(5);
     return true;
   }
-  if (code <= 0x7f || code >= 0xe0) {
+  if (MessagePackCode::IsFixInt(code)) {
     value = static_cast<Float>(static_cast<std::int8_t>(code));
     Consume(1);
     return true;

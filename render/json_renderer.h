@@ -513,11 +513,11 @@ class JsonRenderer {
   }
   // Any bytes as a string; those that needed a replacement are kept for
   // the message's "invalid_utf8" list.
-  void writeString(std::string_view bytes) {
+  [[gnu::always_inline]] void writeString(std::string_view bytes) {
     if (out_.WriteString(bytes)) [[unlikely]]
       holdReplaced(bytes);
   }
-  void holdReplaced(std::string_view bytes) {
+  [[gnu::noinline]] void holdReplaced(std::string_view bytes) {
     replaced_ += bytes;
     replacedEnds_.push_back(replaced_.size());
   }

@@ -3,10 +3,15 @@
 namespace wirepeek {
 
 std::string LineSeparator(LineNumber lineNumber) {
-  std::string line = "==> line ";
+  std::string line;
+  WriteLineSeparator(lineNumber, line);
+  return line;
+}
+
+void WriteLineSeparator(LineNumber lineNumber, std::string& line) {
+  line = "==> line ";
   line += std::to_string(lineNumber);
   line += " <==";
-  return line;
 }
 
 std::string FieldsSeparator(std::span<const std::string_view> fields) {

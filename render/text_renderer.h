@@ -74,7 +74,8 @@ class TextRenderer {
   // which the packet prints as it would alone, from the default colour.
   void BeginLine(LineNumber lineNumber) {
     out_.SetForegroundColor(ConsoleColor::DarkGray);
-    out_.Write(LineSeparator(lineNumber));
+    WriteLineSeparator(lineNumber, line_);
+    out_.Write(line_);
     out_.WriteLine();
     out_.ResetColor();
   }
@@ -144,11 +145,13 @@ class TextRenderer {
   void Error(const WalkError& error) {
     ++errorLines_;
     out_.SetForegroundColor(ConsoleColor::Red);
-    std::string line = "Error: ";
-    AppendMessage(error, line);
-    line += " at ";
-    line += std::to_string(error.offset);
-    out_.WriteData(line);
+    // Most packets of a cut log end in an error: its line is written in
+    // the kept string, whose room the next one reuses.
+    line_ = "Error: ";
+    AppendMessage(error, line_);
+    line_ += " at ";
+    line_ += std::to_string(error.offset);
+    out_.WriteData(line_);
     out_.WriteLine();
     out_.SetForegroundColor(ConsoleColor::White);
   }
@@ -400,6 +403,9 @@ class TextRenderer {
   Sink& out_;
   bool utf8_;
   std::uint64_t errorLines_ = 0;
+  // The text of a separator or error line, kept so that each packet of a
+  // log does not allocate its own.
+  std::string line_;
 };
 
 }  // namespace wirepeek

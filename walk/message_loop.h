@@ -8,13 +8,14 @@
 
 #include "base/exception.h"
 #include "base/signal_checkpoint.h"
-#include "msgpack/message_pack_primitives.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/message_head.h"
 #include "walk/muted_renderer.h"
+#include "walk/muted_scalar.h"
 #include "walk/selection.h"
 #include "walk/token_role.h"
 #include "walk/typed_value.h"
+#include "walk/usual_head.h"
 #include "walk/value_walk.h"
 #include "walk/walk_error.h"
 
@@ -58,31 +59,11 @@ class MessageLoop {
   // One message; false when the loop must stop.
   [[gnu::always_inline]] bool readMessage(MessagePackReader& reader) {
     assert(!reader.AtEnd());
-    using Kind = TokenRole::Kind;
     // Where the message begins, for a renderer that measures messages.
     std::int32_t begin = 0;
     if constexpr (kMeasures) begin = reader.Offset();
-    std::int32_t count;
-    std::int32_t start = TokenReports::Start<Renderer>(reader);
-    if (!reader.TryReadArrayHeader(count)) {
-      out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
-      return false;
-    }
-    TokenReports::Read(out_, reader, start, {Kind::Message});
-    if (count != 4) {
-      out_.Error(WalkError::WrongLength(count, reader.Offset()));
-      return false;
-    }
     MessageHead head;
-    start = TokenReports::Start<Renderer>(reader);
-    head.topicId = reader.ReadInt64();
-    TokenReports::Read(out_, reader, start, {Kind::TopicId});
-    start = TokenReports::Start<Renderer>(reader);
-    head.timestamp = static_cast<std::int64_t>(reader.ReadUInt64());
-    TokenReports::Read(out_, reader, start, {Kind::Timestamp});
-    start = TokenReports::Start<Renderer>(reader);
-    head.dataType = reader.ReadByte();
-    TokenReports::Read(out_, reader, start, {Kind::DataTypeCode});
+    if (!readHead(reader, head)) return false;
     if constexpr (kMeasures) head.offset = begin;
     if constexpr (kSelects) {
       switch (out_.Judge(head)) {
@@ -102,45 +83,71 @@ class MessageLoop {
     return true;
   }
 
+  // False when the head ends the run, its error reported.
+  [[gnu::always_inline]] bool readHead(MessagePackReader& reader, MessageHead& head) {
+    // A renderer that hears tokens needs each element's own extent.
+    if constexpr (!HearsTokens<Renderer>) {
+      const int size = UsualHead::Read(reader.Unread(), head);
+      if (size != 0) [[likely]] {
+        reader.Consume(size);
+        return true;
+      }
+    }
+    using Kind = TokenRole::Kind;
+    std::int32_t count;
+    std::int32_t start = TokenReports::Start<Renderer>(reader);
+    if (!reader.TryReadArrayHeader(count)) {
+      out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
+      return false;
+    }
+    TokenReports::Read(out_, reader, start, {Kind::Message});
+    if (count != 4) {
+      out_.Error(WalkError::WrongLength(count, reader.Offset()));
+      return false;
+    }
+    ReadFailure failure;
+    std::uint64_t ticks;
+    start = TokenReports::Start<Renderer>(reader);
+    if (!reader.TryReadInt64(head.topicId, failure)) return failedHead(reader, failure);
+    TokenReports::Read(out_, reader, start, {Kind::TopicId});
+    start = TokenReports::Start<Renderer>(reader);
+    if (!reader.TryReadUInt64(ticks, failure)) return failedHead(reader, failure);
+    head.timestamp = static_cast<std::int64_t>(ticks);
+    TokenReports::Read(out_, reader, start, {Kind::Timestamp});
+    start = TokenReports::Start<Renderer>(reader);
+    if (!reader.TryReadByte(head.dataType, failure)) return failedHead(reader, failure);
+    TokenReports::Read(out_, reader, start, {Kind::DataTypeCode});
+    return true;
+  }
+
+  // A head whose element is not there or not accepted ends the run; its
+  // error always prints, as the message it belongs to is not yet known.
+  bool failedHead(const MessagePackReader& reader, ReadFailure failure) {
+    out_.Error(WalkError::Raised(failure, reader.Offset()));
+    return false;
+  }
+
   static constexpr bool kMeasures = requires(Renderer & r) { r.ValueEnd(0); };
   static constexpr bool kSelects = requires(Renderer & r, const MessageHead& h) { r.Judge(h); };
 
-  // A message that does not print; false when the loop must stop. A
-  // failure leaves `reading` set for the loop's catch.
+  // A message that does not print; false when the loop must stop. An
+  // update's scalar value is passed by its size where its token tells what
+  // the read would do: the read's throw, where the frame ends inside it,
+  // costs more than the rest of the message. A failure leaves `reading`
+  // set for the loop's catch.
   bool readMuted(MessagePackReader& reader, const MessageHead& head) {
-    if (!head.Rtt() && typedValueCutShort(reader.Rest().Span(), head.dataType)) return false;
+    if (!head.Rtt()) {
+      const std::int64_t size = MutedScalar::TokenSize(reader.Unread(), head.dataType);
+      if (size == MutedScalar::kFails) return false;
+      if (size != MutedScalar::kAsk) {
+        reader.Consume(static_cast<std::int32_t>(size));
+        return true;
+      }
+    }
     muted_.reading = true;
     const bool goOn = muted_.typed.WriteTypedValue(reader, head);
     muted_.reading = false;
     return goOn;
-  }
-
-  // Whether the frame ends inside an update's typed scalar, so that its
-  // read must fail, whatever the token: known from the token's head, so
-  // that a message that does not print stops without the read's throw,
-  // which costs more than the rest of the message. Other values are left
-  // to the read.
-  static bool typedValueCutShort(Bytes rest, std::uint8_t dataType) {
-    if (dataType > 4) return false;
-    if (rest.empty()) return true;
-    const std::uint8_t code = rest[0];
-    if (dataType == 4) {
-      std::uint32_t length = 0;
-      int header = 0;
-      const DecodeResult result = MessagePackPrimitives::TryReadStringHeader(rest, length, header);
-      if (result == DecodeResult::BufferTooShort) return true;
-      return result == DecodeResult::Decoded && rest.size() - static_cast<std::size_t>(header) < length;
-    }
-    // The sizes of the tokens a boolean or number can be.
-    std::size_t size = 0;
-    if (code == 0xca) {
-      size = 5;
-    } else if (code == 0xcb) {
-      size = 9;
-    } else if (code >= 0xcc && code <= 0xd3) {
-      size = 1 + (std::size_t{1} << (code & 3));
-    }
-    return rest.size() < size;
   }
 
   // Reads the value on a second cursor, muted. True when it held an error:

@@ -30,10 +30,12 @@ struct Selection {
   // Whether any option narrows the run, so that it needs the selecting walk.
   bool Narrows() const { return !topics.empty() || !updates || !rtt || types.any() || errorsOnly; }
 
+  // Topics first: in a run that selects, most messages are skipped, and
+  // most often by topic.
   [[gnu::always_inline]] Verdict Judge(const MessageHead& head) const {
+    if (!topics.empty() && !HasTopic(head.topicId)) return Verdict::Skip;
     if (!(head.Rtt() ? rtt : updates)) return Verdict::Skip;
     if (types.any() && !types[head.dataType]) return Verdict::Skip;
-    if (!topics.empty() && !HasTopic(head.topicId)) return Verdict::Skip;
     return errorsOnly ? Verdict::PrintIfError : Verdict::Print;
   }
 

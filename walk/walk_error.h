@@ -5,6 +5,7 @@
 
 #include "base/bytes.h"
 #include "base/exception.h"
+#include "msgpack/exceptions.h"
 #include "msgpack/message_pack_type.h"
 
 namespace wirepeek {
@@ -24,7 +25,10 @@ struct WalkError {
   enum class Context : std::uint8_t { MessageArray, String, Binary, Map, Array, Key };
 
   static WalkError Raised(const Exception& failure, std::int64_t offset) {
-    return {Kind::Raised, failure.Kind(), {}, {}, failure.Code(), false, 0, {}, offset};
+    return Raised(ReadFailure{failure.Kind(), failure.Code()}, offset);
+  }
+  static WalkError Raised(ReadFailure failure, std::int64_t offset) {
+    return {Kind::Raised, failure.kind, {}, {}, failure.code, false, 0, {}, offset};
   }
   static WalkError Unexpected(MessagePackType token, Context context, std::int64_t offset) {
     return {Kind::UnexpectedToken, {}, token, context, 0, false, 0, {}, offset};

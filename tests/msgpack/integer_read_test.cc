@@ -27,51 +27,54 @@ void ExpectIntegerReads(Read read, const std::vector<IntegerRow>& rows) {
   }
 }
 
+// The raising read and the one that reports its failure agree on every row.
 TEST(IntegerRead, ReadInt64) {
-  ExpectIntegerReads([](MessagePackReader& r) { return r.ReadInt64(); },
-                     {
-                         {{0x00}, "0", 1},
-                         {{0x7f}, "127", 1},
-                         {{0xe0}, "-32", 1},
-                         {{0xff}, "-1", 1},
-                         {{0x05, 0x06}, "5", 1},
-                         {{0xcc, 0xff}, "255", 2},
-                         {{0xcd, 0xff, 0xff}, "65535", 3},
-                         {{0xcd, 0x01, 0x00, 0xc0}, "256", 3},
-                         {{0xce, 0xff, 0xff, 0xff, 0xff}, "4294967295", 5},
-                         {{0xcf, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "9223372036854775807", 9},
-                         {{0xcf, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, kOverflow, 0},
-                         {{0xcf, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, kOverflow, 0},
-                         {{0xd0, 0x80}, "-128", 2},
-                         {{0xd0, 0x7f}, "127", 2},
-                         {{0xd1, 0x80, 0x00}, "-32768", 3},
-                         {{0xd1, 0x7f, 0xff}, "32767", 3},
-                         {{0xd2, 0x80, 0x00, 0x00, 0x00}, "-2147483648", 5},
-                         {{0xd2, 0x7f, 0xff, 0xff, 0xff}, "2147483647", 5},
-                         {{0xd3, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "-9223372036854775808", 9},
-                         {{0xd3, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "9223372036854775807", 9},
-                         {{0xd3, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}, "5", 9},
-                         {{0xc0}, InvalidCode(192, "nil"), 0},
-                         {{0xc1}, InvalidCode(193, "(never used)"), 0},
-                         {{0xc3}, InvalidCode(195, "true"), 0},
-                         {{0xca, 0x00, 0x00, 0x00, 0x00}, InvalidCode(202, "float 32"), 0},
-                         {{0xa3, 0x61, 0x62, 0x63}, InvalidCode(163, "fixstr"), 0},
-                         {{0x91, 0x01}, InvalidCode(145, "fixarray"), 0},
-                         {{0xd4, 0x01, 0x02}, InvalidCode(212, "fixext 1"), 0},
-                         {{}, kEndOfData, 0},
-                         {{0xcc}, kEndOfData, 0},
-                         {{0xcd, 0x01}, kEndOfData, 0},
-                         {{0xce, 0x00, 0x00, 0x00}, kEndOfData, 0},
-                         {{0xcf, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, kEndOfData, 0},
-                         {{0xd0}, kEndOfData, 0},
-                         {{0xd1, 0x80}, kEndOfData, 0},
-                         {{0xd2, 0x80, 0x00, 0x00}, kEndOfData, 0},
-                         {{0xd3, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, kEndOfData, 0},
-                     });
+  const std::vector<IntegerRow> rows = {
+      {{0x00}, "0", 1},
+      {{0x7f}, "127", 1},
+      {{0xe0}, "-32", 1},
+      {{0xff}, "-1", 1},
+      {{0x05, 0x06}, "5", 1},
+      {{0xcc, 0xff}, "255", 2},
+      {{0xcd, 0xff, 0xff}, "65535", 3},
+      {{0xcd, 0x01, 0x00, 0xc0}, "256", 3},
+      {{0xce, 0xff, 0xff, 0xff, 0xff}, "4294967295", 5},
+      {{0xcf, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "9223372036854775807", 9},
+      {{0xcf, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, kOverflow, 0},
+      {{0xcf, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, kOverflow, 0},
+      {{0xd0, 0x80}, "-128", 2},
+      {{0xd0, 0x7f}, "127", 2},
+      {{0xd1, 0x80, 0x00}, "-32768", 3},
+      {{0xd1, 0x7f, 0xff}, "32767", 3},
+      {{0xd2, 0x80, 0x00, 0x00, 0x00}, "-2147483648", 5},
+      {{0xd2, 0x7f, 0xff, 0xff, 0xff}, "2147483647", 5},
+      {{0xd3, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "-9223372036854775808", 9},
+      {{0xd3, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "9223372036854775807", 9},
+      {{0xd3, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}, "5", 9},
+      {{0xc0}, InvalidCode(192, "nil"), 0},
+      {{0xc1}, InvalidCode(193, "(never used)"), 0},
+      {{0xc3}, InvalidCode(195, "true"), 0},
+      {{0xca, 0x00, 0x00, 0x00, 0x00}, InvalidCode(202, "float 32"), 0},
+      {{0xa3, 0x61, 0x62, 0x63}, InvalidCode(163, "fixstr"), 0},
+      {{0x91, 0x01}, InvalidCode(145, "fixarray"), 0},
+      {{0xd4, 0x01, 0x02}, InvalidCode(212, "fixext 1"), 0},
+      {{}, kEndOfData, 0},
+      {{0xcc}, kEndOfData, 0},
+      {{0xcd, 0x01}, kEndOfData, 0},
+      {{0xce, 0x00, 0x00, 0x00}, kEndOfData, 0},
+      {{0xcf, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, kEndOfData, 0},
+      {{0xd0}, kEndOfData, 0},
+      {{0xd1, 0x80}, kEndOfData, 0},
+      {{0xd2, 0x80, 0x00, 0x00}, kEndOfData, 0},
+      {{0xd3, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, kEndOfData, 0},
+  };
+  ExpectIntegerReads([](MessagePackReader& r) { return r.ReadInt64(); }, rows);
+  ExpectIntegerReads([](MessagePackReader& r) { return RaiseReported(r, &MessagePackReader::TryReadInt64); },
+                     rows);
 }
 
-TEST(IntegerRead, ReadUInt64) {
-  ExpectIntegerReads([](MessagePackReader& r) { return r.ReadUInt64(); },
+TEST(IntegerRead, TryReadUInt64) {
+  ExpectIntegerReads([](MessagePackReader& r) { return RaiseReported(r, &MessagePackReader::TryReadUInt64); },
                      {
                          {{0x00}, "0", 1},
                          {{0x7f}, "127", 1},
@@ -102,8 +105,8 @@ TEST(IntegerRead, ReadUInt64) {
                      });
 }
 
-TEST(IntegerRead, ReadByte) {
-  ExpectIntegerReads([](MessagePackReader& r) { return r.ReadByte(); },
+TEST(IntegerRead, TryReadByte) {
+  ExpectIntegerReads([](MessagePackReader& r) { return RaiseReported(r, &MessagePackReader::TryReadByte); },
                      {
                          {{0x14}, "20", 1},
                          {{0x7f}, "127", 1},
@@ -137,12 +140,14 @@ TEST(IntegerRead, ConsecutiveReadsAdvanceByTokenSize) {
   EXPECT_EQ(cursor.reader.ReadInt64(), 1);
   EXPECT_EQ(cursor.reader.ReadInt64(), -2);
   EXPECT_EQ(cursor.reader.Offset(), 4);
-  EXPECT_EQ(cursor.reader.ReadUInt64(), 9u);
+  EXPECT_EQ(RaiseReported(cursor.reader, &MessagePackReader::TryReadUInt64), 9u);
   EXPECT_EQ(cursor.reader.Offset(), 13);
   EXPECT_FALSE(cursor.reader.AtEnd());
-  EXPECT_EQ(cursor.reader.ReadByte(), 0x20);
+  EXPECT_EQ(RaiseReported(cursor.reader, &MessagePackReader::TryReadByte), 0x20);
   EXPECT_TRUE(cursor.reader.AtEnd());
-  EXPECT_EQ(Outcome([&] { return std::to_string(cursor.reader.ReadByte()); }), kEndOfData);
+  EXPECT_EQ(
+      Outcome([&] { return std::to_string(RaiseReported(cursor.reader, &MessagePackReader::TryReadByte)); }),
+      kEndOfData);
   EXPECT_EQ(cursor.reader.Offset(), 15);
 }
 

@@ -278,9 +278,21 @@ struct ReadCase {
 const ReadCase kReads[] = {
     {"ReadInt64", [](MessagePackReader& r, const Input&) { return std::to_string(r.ReadInt64()); },
      ModelInt64},
-    {"ReadUInt64", [](MessagePackReader& r, const Input&) { return std::to_string(r.ReadUInt64()); },
+    {"TryReadInt64",
+     [](MessagePackReader& r, const Input&) {
+       return std::to_string(RaiseReported(r, &MessagePackReader::TryReadInt64));
+     },
+     ModelInt64},
+    {"TryReadUInt64",
+     [](MessagePackReader& r, const Input&) {
+       return std::to_string(RaiseReported(r, &MessagePackReader::TryReadUInt64));
+     },
      ModelUInt64},
-    {"ReadByte", [](MessagePackReader& r, const Input&) { return std::to_string(r.ReadByte()); }, ModelByte},
+    {"TryReadByte",
+     [](MessagePackReader& r, const Input&) {
+       return std::to_string(RaiseReported(r, &MessagePackReader::TryReadByte));
+     },
+     ModelByte},
     {"ReadSingle", [](MessagePackReader& r, const Input&) { return BitsOf(r.ReadSingle()); },
      ModelFloat<float>},
     {"ReadDouble", [](MessagePackReader& r, const Input&) { return BitsOf(r.ReadDouble()); },

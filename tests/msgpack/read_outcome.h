@@ -36,6 +36,16 @@ std::string Outcome(Read read) {
   }
 }
 
+// A read that reports its failure, tested as the raising reads are: the
+// failure it reports is raised.
+template <typename T>
+T RaiseReported(MessagePackReader& reader, bool (MessagePackReader::*read)(T&, ReadFailure&)) {
+  T value{};
+  ReadFailure failure;
+  if (!(reader.*read)(value, failure)) Raise(failure);
+  return value;
+}
+
 inline std::string Hex(const ByteVector& bytes) {
   constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
