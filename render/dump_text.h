@@ -314,10 +314,11 @@ class DumpText {
       for (std::size_t k = 0; k < size; ++k) std::memcpy(hex + 3 * k, kHex4[in[k]].data(), 4);
       return;
     }
+    constexpr std::ptrdiff_t kGroup = std::ptrdiff_t{3} * 4;
     PutFour(hex, in);
-    if (size > 4) PutFour(hex + 3 * 4, in + 4);
-    if (size > 8) PutFour(hex + 3 * 8, in + 8);
-    if (size > 12) PutFour(hex + 3 * 12, in + 12);
+    if (size > 4) PutFour(hex + kGroup, in + 4);
+    if (size > 8) PutFour(hex + 2 * kGroup, in + 8);
+    if (size > 12) PutFour(hex + 3 * kGroup, in + 12);
     std::memset(hex + 3 * size - 1, ' ', 16);
   }
   // Four bytes a store, the fourth a space that the next one overwrites.

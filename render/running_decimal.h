@@ -35,7 +35,7 @@ class RunningDecimal {
   // The steps below 100 as two digits, the units in the lowest byte.
   static constexpr std::array<std::uint16_t, 100> kSteps = [] {
     std::array<std::uint16_t, 100> steps{};
-    for (std::uint16_t step = 0; step < steps.size(); ++step) {
+    for (std::size_t step = 0; step < steps.size(); ++step) {
       steps[step] = static_cast<std::uint16_t>(step % 10 | (step / 10) << 8);
     }
     return steps;
