@@ -81,7 +81,7 @@ class DumpJson {
       s.Write("\"kind\":\"token\",\"offset\":");
       putNumber(s, offsets_, token.offset);
       s.Write(",\"length\":");
-      s.WriteInt64(static_cast<std::int64_t>(token.bytes.size()));
+      putSmall(s, static_cast<std::int32_t>(token.bytes.size()));
       if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) {
         s.Write(",\"extent\":");
         if (token.extent < 0) {
@@ -93,7 +93,7 @@ class DumpJson {
       s.Write(",\"format\":\"");
       s.WritePrefix(kFormats[token.Code()], token.FormatName().size());
       s.Write("\",\"depth\":");
-      s.WriteInt64(token.depth);
+      putSmall(s, token.depth);
       if (token.payloadOffset >= 0) {
         s.Write(",\"payload_offset\":");
         putNumber(s, payloadOffsets_, token.payloadOffset);
@@ -292,6 +292,25 @@ class DumpJson {
     std::memcpy(text.data(), &shifted, 8);
     s.WritePrefix(text, 8 - zeros);
   }
+
+  // A number that is mostly below 100, as a length or a depth is.
+  template <typename S>
+  static void putSmall(S& s, std::int32_t value) {
+    if (value < 0 || value >= 100) {
+      s.WriteInt64(value);
+      return;
+    }
+    s.WritePrefix(kSmall[static_cast<std::size_t>(value)], value < 10 ? 1 : 2);
+  }
+  static constexpr std::array<std::array<char, 2>, 100> kSmall = [] {
+    std::array<std::array<char, 2>, 100> table{};
+    for (std::size_t n = 0; n < table.size(); ++n) {
+      table[n] = n < 10
+                     ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
+                     : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    }
+    return table;
+  }();
 
   // Each format name in a block of its own, copied whole.
   static constexpr std::array<std::array<char, 16>, 256> kFormats = [] {
