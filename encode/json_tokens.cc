@@ -8,7 +8,6 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -16,6 +15,7 @@
 
 #include "base/utf8.h"
 #include "encode/error_text.h"
+#include "encode/plain_scan.h"
 
 namespace wirepeek {
 
@@ -44,7 +44,7 @@ class JsonTokenHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, 
  private:
   // The text is shorter than 4 GiB and each token takes a byte of it at
   // least, so that positions and offsets fit 32 bits.
-  bool Add(JsonTokens::Kind kind) { return AddText(kind, t_.text_.data(), 0); }
+  bool Add(JsonTokens::Kind kind) { return AddText(kind, t_.base_, 0); }
   bool AddText(JsonTokens::Kind kind, const char* text, rapidjson::SizeType length) {
     t_.AddToken(kind, text, length);
     return true;
@@ -99,9 +99,9 @@ bool JsonTokens::Parse(std::string_view json, Route route) {
     error_ = "line longer than 4 GiB";
     return false;
   }
-  // The flat scan checks the UTF-8 of its strings, and takes no NUL.
-  text_.assign(json);
-  if (route == Route::Any && ParseFlat()) return true;
+  // The flat scan leaves the text as it is, so that it needs no copy.
+  base_ = json.data();
+  if (route == Route::Any && ParseFlat(json)) return true;
   tokens_.clear();
   // The parse in place stops at a NUL, which JSON text never holds; and
   // the text is checked to be UTF-8 here, in one pass, so that the reader
@@ -111,138 +111,44 @@ bool JsonTokens::Parse(std::string_view json, Route route) {
                                 " at column ", std::to_string(*bad + 1)});
     return false;
   }
+  text_.assign(json);
+  base_ = text_.data();
   return ParseWithReader();
 }
 
-// {"name":scalar,...} with no white space, strings without escapes or
-// control characters, numbers without exponents and of a length no reader
-// limit touches: each method false, for the reader to take over, at
-// anything else.
+// {"name":scalar,...} in the compact forms that PlainScan reads; false, for
+// the reader to take over, at anything else.
 class FlatScan {
  public:
-  explicit FlatScan(JsonTokens& tokens)
-      : t_(tokens), p_(tokens.text_.data()), end_(p_ + tokens.text_.size()) {}
+  FlatScan(JsonTokens& tokens, std::string_view json) : t_(tokens), scan_(json) {}
 
   bool Object() {
-    if (!Take('{')) return false;
-    t_.AddToken(JsonTokens::Kind::Object, p_ - 1, 0);
+    if (!scan_.Take('{')) return false;
+    t_.AddToken(JsonTokens::Kind::Object, scan_.At() - 1, 0);
     std::uint32_t members = 0;
-    if (!Take('}')) {
+    if (!scan_.Take('}')) {
       do {
-        if (!Take('"') || !String(JsonTokens::Kind::Key) || !Take(':') || !Scalar()) return false;
+        std::string_view key;
+        if (!scan_.Take('"') || !scan_.String(key) || !scan_.Take(':')) return false;
+        t_.AddToken(JsonTokens::Kind::Key, key.data(), key.size());
+        PlainScan::Scalar value{};
+        if (!scan_.ReadScalar(value)) return false;
+        t_.AddToken(value.kind, value.text.data(), value.text.size());
         ++members;
-      } while (Take(','));
-      if (!Take('}')) return false;
+      } while (scan_.Take(','));
+      if (!scan_.Take('}')) return false;
     }
     t_.tokens_[0].count = members;
     t_.tokens_[0].end = static_cast<std::uint32_t>(t_.tokens_.size());
-    return p_ == end_;
+    return scan_.AtEnd();
   }
 
  private:
-  bool Take(char c) {
-    if (p_ == end_ || *p_ != c) return false;
-    ++p_;
-    return true;
-  }
-
-  bool Scalar() {
-    if (p_ == end_) return false;
-    switch (*p_) {
-      case '"':
-        ++p_;
-        return String(JsonTokens::Kind::String);
-      case 't':
-        return Literal("true", JsonTokens::Kind::True);
-      case 'f':
-        return Literal("false", JsonTokens::Kind::False);
-      case 'n':
-        return Literal("null", JsonTokens::Kind::Null);
-      default:
-        return Number();
-    }
-  }
-
-  // After the opening quote, up to and past the closing one. Eight bytes a
-  // step: the first that is a quote, a backslash or a control character
-  // ends the scan, and only a quote ends the string. (The pointer is kept
-  // in a local, since a store through a char pointer could change p_.)
-  bool String(JsonTokens::Kind kind) {
-    const char* const begin = p_;
-    const char* p = p_;
-    for (;;) {
-      while (end_ - p >= 8) {
-        const std::uint64_t special = SpecialBytes(p);
-        if (special != 0) {
-          p += std::countr_zero(special) / 8;
-          break;
-        }
-        p += 8;
-      }
-      if (end_ - p < 8) {
-        while (p != end_ && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) - 0x20U < 0x60) ++p;
-      }
-      if (p == end_ || static_cast<unsigned char>(*p) < 0x80) break;
-      // Not ASCII: a well-formed UTF-8 sequence goes on with the string.
-      const Utf8::Step step = Utf8::Next(std::string_view(p, static_cast<std::size_t>(end_ - p)));
-      if (!step.wellFormed) return false;
-      p += step.length;
-    }
-    if (p == end_ || *p != '"') return false;
-    t_.AddToken(kind, begin, static_cast<std::size_t>(p - begin));
-    p_ = p + 1;
-    return true;
-  }
-  // A flag in the top bit of each of the eight bytes at `p` (the first in
-  // the lowest) that is a quote, a backslash, below 0x20 or not ASCII. A
-  // flag may be wrong only above a right one, so the lowest is always right.
-  static std::uint64_t SpecialBytes(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    constexpr std::uint64_t kLow = 0x0101010101010101;
-    constexpr std::uint64_t kHigh = 0x8080808080808080;
-    const auto below = [&](std::uint64_t byte) { return (word - kLow * byte) & ~word & kHigh; };
-    const auto equal = [&](std::uint64_t byte) {
-      const std::uint64_t x = word ^ (kLow * byte);
-      return (x - kLow) & ~x & kHigh;
-    };
-    return equal('"') | equal('\\') | below(0x20) | (word & kHigh);
-  }
-
-  bool Literal(std::string_view word, JsonTokens::Kind kind) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
-      return false;
-    t_.AddToken(kind, p_, 0);
-    p_ += word.size();
-    return true;
-  }
-
-  bool Number() {
-    const char* const begin = p_;
-    Take('-');
-    if (!Take('0') && !Digits()) return false;
-    if (Take('.') && !Digits()) return false;
-    constexpr std::ptrdiff_t kLongest = 300;
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) return false;
-    if (p_ - begin > kLongest) return false;
-    t_.AddToken(JsonTokens::Kind::Number, begin, static_cast<std::size_t>(p_ - begin));
-    return true;
-  }
-  bool Digits() {
-    const char* p = p_;
-    while (p != end_ && *p >= '0' && *p <= '9') ++p;
-    const bool any = p != p_;
-    p_ = p;
-    return any;
-  }
-
   JsonTokens& t_;
-  const char* p_;
-  const char* const end_;
+  PlainScan scan_;
 };
 
-bool JsonTokens::ParseFlat() { return FlatScan(*this).Object(); }
+bool JsonTokens::ParseFlat(std::string_view json) { return FlatScan(*this, json).Object(); }
 
 // REQUIRES: text_ holds the text, not yet parsed in place.
 bool JsonTokens::ParseWithReader() {

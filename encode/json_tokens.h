@@ -39,27 +39,36 @@ class JsonTokens {
   // "not JSON: Missing a colon after a name of object member at column 7".
   bool Parse(std::string_view json, Route route = Route::Any);
   const std::string& Error() const { return error_; }
+  // Holds one scalar that a caller read itself, as the only token.
+  void HoldScalar(Kind kind, std::string_view text) {
+    base_ = text.data();
+    tokens_.clear();
+    tokens_.push_back({kind, 0, 1, 0, static_cast<std::uint32_t>(text.size())});
+  }
 
   const std::vector<Token>& Tokens() const { return tokens_; }
+  // Valid while the text given to Parse() is.
   std::string_view Text(const Token& token) const {
-    return std::string_view(text_.data() + token.textBegin, token.textLength);
+    return std::string_view(base_ + token.textBegin, token.textLength);
   }
 
  private:
   friend class JsonTokenHandler;
   friend class FlatScan;
 
-  bool ParseFlat();
+  bool ParseFlat(std::string_view json);
   bool ParseWithReader();
   void AddToken(Kind kind, const char* text, std::size_t length) {
     const auto next = static_cast<std::uint32_t>(tokens_.size() + 1);
-    const auto begin = static_cast<std::uint32_t>(text - text_.data());
+    const auto begin = static_cast<std::uint32_t>(text - base_);
     tokens_.push_back({kind, 0, next, begin, static_cast<std::uint32_t>(length)});
   }
 
   std::vector<Token> tokens_;
-  // The JSON text, which the parse unescapes in place: the tokens' texts
-  // lie in it.
+  // Where the tokens' texts lie: the JSON text itself for the flat scan,
+  // text_ for the reader.
+  const char* base_ = nullptr;
+  // A copy of the JSON text, which the reader unescapes in place.
   std::string text_;
   std::vector<std::uint32_t> open_;  // the containers not yet closed
   std::string error_;

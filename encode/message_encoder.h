@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "encode/json_tokens.h"
+#include "encode/message_parts.h"
 #include "encode/replaced_strings.h"
 #include "encode/value_encoder.h"
 
@@ -26,10 +27,17 @@ class MessageEncoder {
     std::optional<std::int64_t> group;  // the object's "line", when grouped and readable
     std::string error;                  // not empty for a bad line; nothing was appended
   };
-  Outcome Encode(std::string_view line, std::string& frame);
+  // Route::Reader reads every line through the JSON reader's tokens, to
+  // check that the quicker reads give the same outcome.
+  Outcome Encode(std::string_view line, std::string& frame, JsonTokens::Route route = JsonTokens::Route::Any);
 
  private:
-  std::string EncodeObject(Outcome& outcome, std::string& frame);
+  // The parts of the object whose tokens json_ holds, or its error (the
+  // group is set once read).
+  std::string ReadParts(MessageParts& parts) const;
+  // Checks the parts against each other and appends the message, or the
+  // error and some of the message.
+  std::string EncodeParts(const MessageParts& parts, std::string& frame);
 
   bool grouped_;
   JsonTokens json_;

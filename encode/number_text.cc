@@ -46,15 +46,13 @@ bool IsInteger(std::string_view text) {
 }
 
 template <typename Value>
-std::optional<Value> ReadLongInteger(std::string_view text) {
-  Value value;
+bool ReadLongInteger(std::string_view text, Value& value) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
+  return error == std::errc() && stop == end;
 }
-template std::optional<std::int64_t> ReadLongInteger(std::string_view text);
-template std::optional<std::uint64_t> ReadLongInteger(std::string_view text);
+template bool ReadLongInteger(std::string_view text, std::int64_t& value);
+template bool ReadLongInteger(std::string_view text, std::uint64_t& value);
 
 bool IsSpecial(std::string_view text) { return text == "NaN" || text == "Infinity" || text == "-Infinity"; }
 

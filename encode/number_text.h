@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "encode/byte_words.h"
+
 namespace wirepeek::NumberText {
 
 // A JSON float token of a value that MessagePack holds at either width.
@@ -35,29 +37,43 @@ bool IsSpecial(std::string_view text);
 bool IsInteger(std::string_view text);
 // An integer text of more than 18 digits, by the standard library.
 template <typename Value>
-std::optional<Value> ReadLongInteger(std::string_view text);
+bool ReadLongInteger(std::string_view text, Value& value);
 
-// Nothing when the text is no integer's or out of the type's range. Up to
-// 18 digits cannot overflow: the usual case, in line.
+// False when the text is no integer's or out of the type's range. Up to 18
+// digits cannot overflow: the usual case, in line, eight digits a step. (A
+// flag and an out-parameter rather than an optional, which GCC returns
+// through a store and a load of another width, and a stall.)
 template <typename Value>
-std::optional<Value> ReadInteger(std::string_view text) {
+bool ReadInteger(std::string_view text, Value& value) {
   const bool negative = !text.empty() && text[0] == '-';
   const std::size_t digits = text.size() - (negative ? 1 : 0);
   if (digits == 0 || digits > 18 || (negative && !std::is_signed_v<Value>))
-    return ReadLongInteger<Value>(text);
+    return ReadLongInteger<Value>(text, value);
+  const char* p = text.data() + (negative ? 1 : 0);
+  const char* const end = text.data() + text.size();
   std::int64_t magnitude = 0;
-  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
-    const auto digit = static_cast<unsigned char>(text[i] - '0');
-    if (digit > 9) return std::nullopt;
+  for (; end - p >= 8; p += 8) {
+    const std::uint64_t word = ByteWords::Load(p);
+    if (ByteWords::NonDigits(word) != 0) return false;
+    magnitude = magnitude * 100000000 + ByteWords::EightDigitsValue(word);
+  }
+  for (; p != end; ++p) {
+    const auto digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) return false;
     magnitude = magnitude * 10 + digit;
   }
-  return static_cast<Value>(negative ? -magnitude : magnitude);
+  value = static_cast<Value>(negative ? -magnitude : magnitude);
+  return true;
 }
 inline std::optional<std::int64_t> ReadInt64(std::string_view text) {
-  return ReadInteger<std::int64_t>(text);
+  std::int64_t value = 0;
+  if (!ReadInteger(text, value)) return std::nullopt;
+  return value;
 }
 inline std::optional<std::uint64_t> ReadUInt64(std::string_view text) {
-  return ReadInteger<std::uint64_t>(text);
+  std::uint64_t value = 0;
+  if (!ReadInteger(text, value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace wirepeek::NumberText

@@ -1,6 +1,7 @@
 // Any bytes as the JSON Lines that --encode reads: whatever it accepts must
-// decode back to the same JSON, and the flat scan of a line must read what
-// the JSON reader reads. Its packet's --json, read by the encoder
+// decode back to the same JSON, the flat scan of a line must read what the
+// JSON reader reads, and the encoder's quick reads of a line must give what
+// the reader's tokens give. Its packet's --json, read by the encoder
 // again, gives a packet whose --json is that JSON (before its first error).
 
 #include <cstddef>
@@ -25,10 +26,13 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace wirepeek::testing;
   const std::string_view lines(reinterpret_cast<const char*>(data), size);
-  if (const std::string differs = CompareRoutes(lines.substr(0, lines.find('\n'))); !differs.empty())
+  const std::string_view firstLine = lines.substr(0, lines.find('\n'));
+  if (const std::string differs = CompareRoutes(firstLine); !differs.empty())
     Fail("the flat scan and the reader differ:", differs);
   // The first byte also chooses -l, so that grouping is fuzzed too.
   const bool grouped = size > 0 && (data[0] & 1) != 0;
+  if (const std::string differs = CompareMessageRoutes(firstLine, grouped); !differs.empty())
+    Fail("the quick reads and the reader differ:", differs);
   const EncodedLines first = EncodeJsonLines(lines, wirepeek::PacketForm::Raw, grouped);
   if (first.error) return 0;
   const std::string json = JsonBeforeFirstError(RenderJson(AsBytes(first.output)));

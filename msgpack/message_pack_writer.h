@@ -3,6 +3,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -61,11 +62,17 @@ class MessagePackWriter {
   void Byte(std::uint8_t code) { out_.push_back(static_cast<char>(code)); }
 
  private:
-  // `code` followed by the low `width` bytes of `bits`, high byte first.
+  // `code` followed by the low `width` (1, 2, 4 or 8) bytes of `bits`,
+  // high byte first. The code and the bytes go in apart: one copy of both
+  // from one buffer would load across two stores, which stalls.
   void Fixed(std::uint8_t code, std::uint64_t bits, int width) {
-    char bytes[9] = {static_cast<char>(code)};
-    for (int i = 0; i < width; ++i) bytes[1 + i] = static_cast<char>(bits >> (8 * (width - 1 - i)));
-    out_.append(bytes, 1 + static_cast<std::size_t>(width));
+    Byte(code);
+    const std::uint64_t high = bits << (64 - 8 * width);
+    const std::uint64_t highFirst =
+        std::endian::native == std::endian::little ? __builtin_bswap64(high) : high;
+    char bytes[8];
+    std::memcpy(bytes, &highFirst, sizeof bytes);
+    out_.append(bytes, static_cast<std::size_t>(width));
   }
   // The 8-, 16- and 32-bit length forms that start at `code`.
   void Length(std::uint8_t code, std::uint64_t length) {

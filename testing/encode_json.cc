@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "encode/json_tokens.h"
+#include "encode/message_encoder.h"
 #include "sink/output_buffer.h"
 #include "testing/string_device.h"
 
@@ -61,6 +62,18 @@ std::string CompareRoutes(std::string_view line) {
         any.Text(a[i]) != reader.Text(b[i]))
       return "token " + std::to_string(i) + " differs for " + std::string(line);
   }
+  return {};
+}
+
+std::string CompareMessageRoutes(std::string_view line, bool grouped) {
+  MessageEncoder quick(grouped);
+  MessageEncoder reader(grouped);
+  std::string quickFrame = "before";
+  std::string readerFrame = quickFrame;
+  const MessageEncoder::Outcome a = quick.Encode(line, quickFrame);
+  const MessageEncoder::Outcome b = reader.Encode(line, readerFrame, JsonTokens::Route::Reader);
+  if (a.message != b.message || a.group != b.group || a.error != b.error || quickFrame != readerFrame)
+    return "outcomes differ (errors \"" + a.error + "\" and \"" + b.error + "\") for " + std::string(line);
   return {};
 }
 

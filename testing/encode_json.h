@@ -25,4 +25,9 @@ std::string JsonBeforeFirstError(std::string_view json);
 // tokens, or the same error; else what differs.
 std::string CompareRoutes(std::string_view line);
 
+// Empty when the message encoder gives the same outcome (message bytes,
+// group, error) for `line` by its quicker reads as by the JSON reader's
+// tokens alone; else what differs.
+std::string CompareMessageRoutes(std::string_view line, bool grouped);
+
 }  // namespace wirepeek::testing

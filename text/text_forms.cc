@@ -1,7 +1,9 @@
 #include "text/text_forms.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "text/decimal_digits.h"
 #include "text/decimal_length.h"
@@ -69,23 +71,35 @@ char* FormatHex(char* out, Bytes bytes) {
   return out;
 }
 
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// The two Base64 digits of each 12 bits, so that three bytes take two
+// lookups and two stores.
+constexpr auto kBase64Pairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (std::size_t bits = 0; bits < pairs.size(); ++bits)
+    pairs[bits] = {kBase64Alphabet[bits >> 6], kBase64Alphabet[bits & 0x3f]};
+  return pairs;
+}();
+
+}  // namespace
+
 char* FormatBase64(char* out, Bytes bytes) {
-  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::size_t i = 0;
   for (; bytes.size() - i >= 3; i += 3) {
     const std::uint32_t group =
         std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-    *out++ = kAlphabet[group >> 18];
-    *out++ = kAlphabet[group >> 12 & 0x3f];
-    *out++ = kAlphabet[group >> 6 & 0x3f];
-    *out++ = kAlphabet[group & 0x3f];
+    std::memcpy(out, kBase64Pairs[group >> 12].data(), 2);
+    std::memcpy(out + 2, kBase64Pairs[group & 0xfff].data(), 2);
+    out += 4;
   }
   if (i == bytes.size()) return out;
   const bool two = bytes.size() - i == 2;
   const std::uint32_t group = std::uint32_t{bytes[i]} << 16 | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0);
-  *out++ = kAlphabet[group >> 18];
-  *out++ = kAlphabet[group >> 12 & 0x3f];
-  *out++ = two ? kAlphabet[group >> 6 & 0x3f] : '=';
+  *out++ = kBase64Alphabet[group >> 18];
+  *out++ = kBase64Alphabet[group >> 12 & 0x3f];
+  *out++ = two ? kBase64Alphabet[group >> 6 & 0x3f] : '=';
   *out++ = '=';
   return out;
 }
