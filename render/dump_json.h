@@ -19,6 +19,7 @@
 #include "render/running_decimal.h"
 #include "render/token_extents.h"
 #include "sink/json_sink.h"
+#include "text/digit_pairs.h"
 
 namespace wirepeek {
 
@@ -300,17 +301,8 @@ class DumpJson {
       s.WriteInt64(value);
       return;
     }
-    s.WritePrefix(kSmall[static_cast<std::size_t>(value)], value < 10 ? 1 : 2);
+    s.WritePrefix(TextForms::kSmallNumbersLeft[static_cast<std::size_t>(value)], value < 10 ? 1 : 2);
   }
-  static constexpr std::array<std::array<char, 2>, 100> kSmall = [] {
-    std::array<std::array<char, 2>, 100> table{};
-    for (std::size_t n = 0; n < table.size(); ++n) {
-      table[n] = n < 10
-                     ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
-                     : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-    }
-    return table;
-  }();
 
   // Each format name in a block of its own, copied whole.
   static constexpr std::array<std::array<char, 16>, 256> kFormats = [] {

@@ -159,16 +159,6 @@ class DumpText {
     for (std::size_t b = 0; b < table.size(); ++b) table[b] = {kDigits[b >> 4], kDigits[b & 15], ' ', ' '};
     return table;
   }();
-  // The numbers below 100 as two characters, left-aligned.
-  static constexpr std::array<std::array<char, 2>, 100> kSmallLeft = [] {
-    std::array<std::array<char, 2>, 100> table{};
-    for (std::size_t n = 0; n < table.size(); ++n) {
-      table[n] = n < 10
-                     ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
-                     : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-    }
-    return table;
-  }();
   // Each format name padded to the format column.
   static constexpr std::array<std::array<char, kFormatWidth>, 256> kFormats = [] {
     std::array<std::array<char, kFormatWidth>, 256> table{};
@@ -293,8 +283,8 @@ class DumpText {
   // Eight bytes at `p`: `value`'s digits, then spaces; two bytes for the
   // lengths of most tokens.
   static void PutLeft(char* p, std::uint32_t value) {
-    if (value < kSmallLeft.size()) {
-      std::memcpy(p, kSmallLeft[value].data(), 2);
+    if (value < TextForms::kSmallNumbersLeft.size()) {
+      std::memcpy(p, TextForms::kSmallNumbersLeft[value].data(), 2);
       return;
     }
     const std::uint64_t digits = IntegerText::EightDigitWord(value);
