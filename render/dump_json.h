@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,11 +12,14 @@
 #include "base/bytes.h"
 #include "base/line_number.h"
 #include "base/string_extensions.h"
+#include "msgpack/message_pack_code.h"
 #include "render/capture_lines.h"
 #include "render/dumped_token.h"
 #include "render/message_origin.h"
+#include "render/running_decimal.h"
 #include "render/token_extents.h"
 #include "sink/json_sink.h"
+#include "text/digit_pairs.h"
 
 namespace wirepeek {
 
@@ -76,9 +80,9 @@ class DumpJson {
     out_.Bounded(kRoom, [&](auto& s) {
       beginObject(s);
       s.Write("\"kind\":\"token\",\"offset\":");
-      s.WriteInt64(token.offset);
+      putNumber(s, offsets_, token.offset);
       s.Write(",\"length\":");
-      s.WriteInt64(static_cast<std::int64_t>(token.bytes.size()));
+      putSmall(s, static_cast<std::int32_t>(token.bytes.size()));
       if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) {
         s.Write(",\"extent\":");
         if (token.extent < 0) {
@@ -88,19 +92,37 @@ class DumpJson {
         }
       }
       s.Write(",\"format\":\"");
-      s.Write(token.FormatName());
+      s.WritePrefix(kFormats[token.Code()], token.FormatName().size());
       s.Write("\",\"depth\":");
-      s.WriteInt64(token.depth);
+      putSmall(s, token.depth);
       if (token.payloadOffset >= 0) {
         s.Write(",\"payload_offset\":");
-        s.WriteInt64(token.payloadOffset);
+        putNumber(s, payloadOffsets_, token.payloadOffset);
       }
       if (token.value == Value::NotRead) s.Write(",\"read\":false");
       s.Write(",\"role\":");
     });
-    writeRole(token);
-    out_.Write(",\"value\":");
-    writeValue(token);
+    // A key in the role or packet bytes in the value go through the sink's
+    // strings; the rest of the object is one more piece.
+    const bool bytes = token.value == Value::String || token.value == Value::Binary;
+    if (token.role.kind == TokenRole::Kind::KeyedValue) {
+      writeKeyedRole(token);
+      out_.Write(",\"value\":");
+    } else {
+      out_.Bounded(kRoom, [&](auto& s) {
+        writeRole(s, token);
+        s.Write(",\"value\":");
+        if (bytes) return;
+        writeNumber(s, token);
+        s.Write("}\n");
+      });
+      if (!bytes) return;
+    }
+    if (bytes) {
+      writeBytes(token);
+    } else {
+      out_.Bounded(kRoom, [&](auto& s) { writeNumber(s, token); });
+    }
     out_.Write("}\n");
   }
 
@@ -173,100 +195,155 @@ class DumpJson {
     }
   }
 
-  void writeRole(const DumpedToken& token) {
+  // A role with no packet bytes in it.
+  template <typename S>
+  void writeRole(S& s, const DumpedToken& token) {
     using Kind = TokenRole::Kind;
     switch (token.role.kind) {
       case Kind::Message:
-        out_.Bounded(kRoom, [&](auto& s) {
-          s.Write("\"message ");
-          s.WriteInt64(token.message);
-          s.Write('"');
-        });
-        return;
-      case Kind::TopicId:
-        out_.Write("\"topic id\"");
-        return;
-      case Kind::Timestamp:
-        out_.Write("\"timestamp\"");
-        return;
-      case Kind::DataTypeCode:
-        out_.Write("\"data type code\"");
-        return;
-      case Kind::Value:
-        out_.Write("\"value\"");
-        return;
-      case Kind::RawPayload:
-        out_.Write("\"raw payload\"");
+        s.Write("\"message ");
+        s.WriteInt64(token.message);
+        s.Write('"');
         return;
       case Kind::Element:
-        out_.Bounded(kRoom, [&](auto& s) {
-          s.Write("\"element [");
-          s.WriteInt64(token.role.index);
-          s.Write("]\"");
-        });
+        s.Write("\"element [");
+        putNumber(s, elements_, token.role.index);
+        s.Write("]\"");
         return;
-      case Kind::Key:
-        out_.Write("\"key\"");
-        return;
-      case Kind::KeyedValue: {
-        // The role names the key, cut to its first characters.
-        std::array<char, kKeyShown + 16> role;
-        constexpr std::string_view kHead = "value of \"";
-        std::size_t length = kHead.copy(role.data(), kHead.size());
-        const std::string_view key = StringExtensions::AsCharacters(token.key);
-        length += key.copy(role.data() + length, kKeyShown);
-        if (key.size() > kKeyShown) length += std::string_view("...").copy(role.data() + length, 3);
-        role[length++] = '"';
-        out_.WriteString(std::string_view(role.data(), length));
+      default: {
+        const auto kind = static_cast<std::size_t>(token.role.kind);
+        s.WritePrefix(kRoles[kind], kRoleLengths[kind]);
         return;
       }
     }
   }
+  // The role names the key, cut to its first characters.
+  void writeKeyedRole(const DumpedToken& token) {
+    std::array<char, kKeyShown + 16> role;
+    constexpr std::string_view kHead = "value of \"";
+    std::size_t length = kHead.copy(role.data(), kHead.size());
+    const std::string_view key = StringExtensions::AsCharacters(token.key);
+    length += key.copy(role.data() + length, kKeyShown);
+    if (key.size() > kKeyShown) length += std::string_view("...").copy(role.data() + length, 3);
+    role[length++] = '"';
+    out_.WriteString(std::string_view(role.data(), length));
+  }
 
-  void writeValue(const DumpedToken& token) {
+  // A value that is a number or a word.
+  template <typename S>
+  static void writeNumber(S& s, const DumpedToken& token) {
     using Value = DumpedToken::Value;
     switch (token.value) {
       case Value::Signed:
-        out_.Bounded(kRoom, [&](auto& s) { s.WriteInt64(token.integer); });
+        s.WriteInt64(token.integer);
         return;
-      case Value::Unsigned: {
-        std::array<char, 24> digits;
-        const char* end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
-        out_.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+      case Value::Unsigned:
+        if (token.unsignedInteger <= static_cast<std::uint64_t>(INT64_MAX)) {
+          s.WriteInt64(static_cast<std::int64_t>(token.unsignedInteger));
+        } else {
+          std::array<char, 24> digits;
+          const char* end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
+          s.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+        }
         return;
-      }
       case Value::Float32:
-        out_.Bounded(kRoom, [&](auto& s) { s.WriteSingleToken(token.float32); });
+        s.WriteSingleToken(token.float32);
         return;
       case Value::Float64:
-        out_.Bounded(kRoom, [&](auto& s) { s.WriteDoubleToken(token.float64); });
+        s.WriteDoubleToken(token.float64);
         return;
       case Value::Nil:
       case Value::NotRead:
-        out_.Write("null");
+        s.Write("null");
         return;
       case Value::Boolean:
-        out_.Write(token.integer != 0 ? std::string_view("true") : std::string_view("false"));
-        return;
-      case Value::String:
-        out_.WriteString(StringExtensions::AsCharacters(token.data));
-        return;
-      case Value::Binary:
-        out_.Write("{\"bin\":\"");
-        out_.WriteBase64(token.data);
-        out_.Write("\"}");
+        s.Write(token.integer != 0 ? std::string_view("true") : std::string_view("false"));
         return;
       case Value::Array:
       case Value::Map:
-        out_.Bounded(kRoom, [&](auto& s) { s.WriteInt64(token.count); });
+        s.WriteInt64(token.count);
+        return;
+      case Value::String:
+      case Value::Binary:
         return;
     }
   }
+  void writeBytes(const DumpedToken& token) {
+    if (token.value == DumpedToken::Value::String) {
+      out_.WriteString(StringExtensions::AsCharacters(token.data));
+      return;
+    }
+    out_.Write("{\"bin\":\"");
+    out_.WriteBase64(token.data);
+    out_.Write("\"}");
+  }
+
+  // A number that steps along with the objects, as an offset or an index
+  // does; its digits from `counter` while they fit one word.
+  template <typename S>
+  static void putNumber(S& s, RunningDecimal& counter, std::int32_t value) {
+    if (value >= 100'000'000) {
+      s.WriteInt64(value);
+      return;
+    }
+    const std::uint64_t digits = counter.Digits(static_cast<std::uint32_t>(value));
+    const unsigned zeros = IntegerText::LeadingZeros(digits);
+    const std::uint64_t shifted = digits >> (8 * zeros);
+    std::array<char, 8> text;
+    std::memcpy(text.data(), &shifted, 8);
+    s.WritePrefix(text, 8 - zeros);
+  }
+
+  // A number that is mostly below 100, as a length or a depth is.
+  template <typename S>
+  static void putSmall(S& s, std::int32_t value) {
+    if (value < 0 || value >= 100) {
+      s.WriteInt64(value);
+      return;
+    }
+    s.WritePrefix(TextForms::kSmallNumbersLeft[static_cast<std::size_t>(value)], value < 10 ? 1 : 2);
+  }
+
+  // Each format name in a block of its own, copied whole.
+  static constexpr std::array<std::array<char, 16>, 256> kFormats = [] {
+    std::array<std::array<char, 16>, 256> table{};
+    for (std::size_t code = 0; code < table.size(); ++code) {
+      MessagePackCode::NameByCode[code].copy(table[code].data(), table[code].size());
+    }
+    return table;
+  }();
+  // The roles that are the same text for every token of their kind, quoted.
+  static constexpr std::array<std::string_view, 9> kPlainRoles = {
+      "",
+      "\"topic id\"",
+      "\"timestamp\"",
+      "\"data type code\"",
+      "\"value\"",
+      "\"raw payload\"",
+      "",
+      "\"key\"",
+      "",
+  };
+  static constexpr std::array<std::array<char, 16>, 9> kRoles = [] {
+    std::array<std::array<char, 16>, 9> table{};
+    for (std::size_t kind = 0; kind < table.size(); ++kind) kPlainRoles[kind].copy(table[kind].data(), 16);
+    return table;
+  }();
+  static constexpr std::array<std::size_t, 9> kRoleLengths = [] {
+    std::array<std::size_t, 9> lengths{};
+    for (std::size_t kind = 0; kind < lengths.size(); ++kind) lengths[kind] = kPlainRoles[kind].size();
+    return lengths;
+  }();
 
   Sink& out_;
   std::optional<LineNumber> line_;
   std::string context_;                  // the capture's members, each with its comma
   std::optional<OriginMembers> origin_;  // an export message's members
+  // The digits of the last object's offset, element index and payload
+  // offset, which the next one's mostly follow closely.
+  RunningDecimal offsets_;
+  RunningDecimal elements_;
+  RunningDecimal payloadOffsets_;
 };
 
 }  // namespace wirepeek

@@ -17,6 +17,7 @@
 #include "render/dumped_token.h"
 #include "render/line_separator.h"
 #include "render/message_origin.h"
+#include "render/running_decimal.h"
 #include "render/token_extents.h"
 #include "sink/console_color.h"
 #include "sink/short_text.h"
@@ -41,6 +42,10 @@ class DumpText {
   void BeginFrame(Bytes frame) {
     frame_ = frame;
     width_ = static_cast<std::int32_t>(DecimalLength(frame.size()));
+    // An offset's word keeps its last `width_` digits, spaces after them.
+    const auto width = static_cast<std::size_t>(width_);
+    rightShift_ = width < kWordDigits ? 8 * (kWordDigits - width) : 0;
+    rightFill_ = width < kWordDigits ? kSpaceWord << (8 * width) : 0;
   }
   // Packet text that is not a packet: the text output's status line.
   void StatusLine(std::string_view message) {
@@ -85,8 +90,9 @@ class DumpText {
   void Token(const DumpedToken& token) {
     // A line goes in one piece unless packet bytes on it need the sink's
     // own way of writing them.
-    if (writesAsIs(token.key) && (token.value != DumpedToken::Value::String || writesAsIs(token.data))) {
-      out_.Bounded(kLineRoom, [&](auto& s) { writeLine(s, token); });
+    if ((token.key.empty() || writesAsIs(token.key)) &&
+        (token.value != DumpedToken::Value::String || writesAsIs(token.data))) {
+      out_.Bounded(kLineRoom + kSpill, [&](auto& s) { writeLine(s, token); });
     } else {
       writeLine(out_, token);
     }
@@ -142,12 +148,10 @@ class DumpText {
   // indentation; for a whole line of the most its pieces can take.
   static constexpr std::size_t kPrefixRoom = 2 * 11 + 4 + kRowBytes * 3 + 2 + 2 * kIndentLevels + 4;
   static constexpr std::size_t kLineRoom = kPrefixRoom + kFormatWidth + 2 * (16 + kStringShown + 32);
+  // What a line written in place may store past its end: blanks and the
+  // spill of numbers, later overwritten or left uncommitted.
+  static constexpr std::size_t kSpill = IntegerText::kRoom + kRoleWidth;
 
-  static constexpr std::array<char, kPrefixRoom> kBlank = [] {
-    std::array<char, kPrefixRoom> blank{};
-    blank.fill(' ');
-    return blank;
-  }();
   // "xx  " for every byte.
   static constexpr std::array<std::array<char, 4>, 256> kHex4 = [] {
     std::array<std::array<char, 4>, 256> table{};
@@ -225,22 +229,32 @@ class DumpText {
     }
   }
   // The offset, the length, the first row of bytes and the indentation, in
-  // their columns; returns their end.
-  char* composePrefix(char* p, const DumpedToken& token) const {
-    std::memcpy(p, kBlank.data(), kPrefixRoom);
+  // their columns; returns their end. Each piece is a wide store into blanks,
+  // and the stores that follow overwrite what it spills.
+  [[gnu::always_inline]] char* composePrefix(char* p, const DumpedToken& token) {
+    std::memset(p, ' ', kPrefixRoom);
     const auto width = static_cast<std::size_t>(width_);
-    PutDigits(p + width, static_cast<std::uint32_t>(token.offset));
-    p[width + 1] = '+';
-    if (token.extent < 0) {
-      p[width + 2] = '?';
+    const auto offset = static_cast<std::uint32_t>(token.offset);
+    const auto extent = static_cast<std::uint32_t>(token.extent);
+    if (width <= kWordDigits) {
+      putRight(p, offset);
+      p[width + 1] = '+';
+      if (token.extent < 0) {
+        p[width + 2] = '?';
+      } else {
+        PutLeft(p + width + 2, extent);
+      }
     } else {
-      const auto extent = static_cast<std::uint32_t>(token.extent);
-      PutDigits(p + width + 2 + DecimalLength(extent), extent);
+      PutDigits(p + width, offset);
+      p[width + 1] = '+';
+      if (token.extent < 0) {
+        p[width + 2] = '?';
+      } else {
+        PutDigits(p + width + 2 + DecimalLength(extent), extent);
+      }
     }
     char* hex = p + 2 * width + 4;
-    const Bytes row = token.bytes.first(std::min<std::size_t>(token.bytes.size(), kRowBytes));
-    // Four bytes a store, the fourth a space that the next one overwrites.
-    for (std::size_t k = 0; k < row.size(); ++k) std::memcpy(hex + 3 * k, kHex4[row[k]].data(), 4);
+    putRow(hex, token.bytes);
     char* indent = hex + kHexWidth + 2;
     if (token.depth <= kIndentLevels) return indent + std::ptrdiff_t{2} * token.depth;
     // As wide as the deepest indentation, the depth at its end.
@@ -251,6 +265,55 @@ class DumpText {
     constexpr std::string_view kDepth = "(depth ";
     kDepth.copy(end - kDepth.size(), kDepth.size());
     return indent + kIndentWidth;
+  }
+
+  // Offsets of frames below 10^8 bytes are one word of digits each.
+  static constexpr std::size_t kWordDigits = 8;
+  static constexpr std::int32_t kWordLimit = 100'000'000;
+  static constexpr std::uint64_t kSpaceWord = 0x20202020'20202020;
+  // Eight bytes at `p`: `value` right-aligned in the offset column, spaces
+  // after it.
+  void putRight(char* p, std::uint32_t value) {
+    const std::uint64_t digits = offsets_.Digits(value);
+    const std::uint64_t zeros = (std::uint64_t{1} << (8 * IntegerText::LeadingZeros(digits))) - 1;
+    const std::uint64_t spaced = (digits & ~zeros) | (kSpaceWord & zeros);
+    const std::uint64_t word = spaced >> rightShift_ | rightFill_;
+    std::memcpy(p, &word, 8);
+  }
+  // Eight bytes at `p`: `value`'s digits, then spaces; two bytes for the
+  // lengths of most tokens.
+  static void PutLeft(char* p, std::uint32_t value) {
+    if (value < TextForms::kSmallNumbersLeft.size()) {
+      std::memcpy(p, TextForms::kSmallNumbersLeft[value].data(), 2);
+      return;
+    }
+    const std::uint64_t digits = IntegerText::EightDigitWord(value);
+    const unsigned shift = 8 * IntegerText::LeadingZeros(digits);
+    const std::uint64_t word = digits >> shift | (kSpaceWord & ~(~std::uint64_t{0} >> shift));
+    std::memcpy(p, &word, 8);
+  }
+
+  // The first row of a token's bytes in hex, on blanks. Where the frame
+  // holds a whole row from the token on, the bytes go four at a time, with
+  // no branch on the length inside a group, and the pieces past the token
+  // are blanked again.
+  [[gnu::always_inline]] void putRow(char* hex, Bytes bytes) const {
+    const std::size_t size = std::min<std::size_t>(bytes.size(), kRowBytes);
+    const std::uint8_t* in = bytes.data();
+    if (frame_.data() + frame_.size() - in < kRowBytes) {
+      for (std::size_t k = 0; k < size; ++k) std::memcpy(hex + 3 * k, kHex4[in[k]].data(), 4);
+      return;
+    }
+    constexpr std::ptrdiff_t kGroup = std::ptrdiff_t{3} * 4;
+    PutFour(hex, in);
+    if (size > 4) PutFour(hex + kGroup, in + 4);
+    if (size > 8) PutFour(hex + 2 * kGroup, in + 8);
+    if (size > 12) PutFour(hex + 3 * kGroup, in + 12);
+    std::memset(hex + 3 * size - 1, ' ', 16);
+  }
+  // Four bytes a store, the fourth a space that the next one overwrites.
+  static void PutFour(char* hex, const std::uint8_t* in) {
+    for (std::size_t k = 0; k < 4; ++k) std::memcpy(hex + 3 * k, kHex4[in[k]].data(), 4);
   }
 
   void writePlace(std::int32_t offset, std::int32_t extent) {
@@ -318,7 +381,72 @@ class DumpText {
       s.Write(std::string_view(kPaddedRoles[kind].data(), kRoleWidth + 2));
       return;
     }
-    s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
+    if constexpr (Composes<S>) {
+      s.SetForegroundColor(ConsoleColor::White);
+      s.WriteComposed([&](char* at) { return composeRole(at, token); });
+    } else {
+      s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
+    }
+  }
+  // A role that has a number or a key in it, in place: its pieces, then
+  // blanks over what the numbers spilled, to the column's end and the gap.
+  // The key's bytes are known to be written as they are.
+  char* composeRole(char* at, const DumpedToken& token) {
+    using Kind = TokenRole::Kind;
+    char* end = at;
+    switch (token.role.kind) {
+      case Kind::Message:
+        end = Put(end, "message ");
+        end = IntegerText::Write(end, token.message);
+        break;
+      case Kind::Element:
+        end = Put(end, "element [");
+        end = putNumber(end, elements_, token.role.index);
+        *end++ = ']';
+        break;
+      case Kind::KeyedValue: {
+        end = Put(end, "value of \"");
+        const std::size_t shown = std::min(token.key.size(), kStringShown);
+        const std::string_view key = StringExtensions::AsCharacters(token.key.first(shown));
+        for (std::size_t piece = 0; piece < key.size(); piece += ShortText::kMaxLength) {
+          const ShortText text(key.substr(piece, ShortText::kMaxLength));
+          text.CopyTo(end + piece);
+        }
+        end += shown;
+        if (token.key.size() > shown) end = Put(end, "...");
+        *end++ = '"';
+        break;
+      }
+      default: {
+        const auto kind = static_cast<std::size_t>(token.role.kind);
+        std::memcpy(end, kPaddedRoles[kind].data(), kRoleWidth);
+        end += kFixedRoles[kind].size();
+        break;
+      }
+    }
+    if (token.payloadOffset >= 0) {
+      end = Put(end, " (payload +");
+      end = putNumber(end, payloadOffsets_, token.payloadOffset);
+      *end++ = ')';
+    }
+    std::memset(end, ' ', kRoleWidth);
+    return std::max(end, at + kRoleWidth) + 2;
+  }
+  // A number that steps along with the lines, as an index or an offset
+  // does; its digits from `counter` while they fit one word.
+  // REQUIRES: `value` >= 0.
+  static char* putNumber(char* at, RunningDecimal& counter, std::int32_t value) {
+    if (value >= kWordLimit) return IntegerText::Write(at, value);
+    const std::uint64_t digits = counter.Digits(static_cast<std::uint32_t>(value));
+    const unsigned zeros = IntegerText::LeadingZeros(digits);
+    const std::uint64_t shifted = digits >> (8 * zeros);
+    std::memcpy(at, &shifted, 8);
+    return at + 8 - zeros;
+  }
+  template <std::size_t kSize>
+  [[gnu::always_inline]] static char* Put(char* at, const char (&text)[kSize]) {
+    std::memcpy(at, text, kSize - 1);
+    return at + kSize - 1;
   }
   // The roles that are the same text for every token of their kind.
   static constexpr std::array<std::string_view, 9> kFixedRoles = {
@@ -409,7 +537,7 @@ class DumpText {
   }
 
   template <typename S>
-  static void writeValue(S& s, const DumpedToken& token) {
+  void writeValue(S& s, const DumpedToken& token) {
     using Value = DumpedToken::Value;
     using Kind = TokenRole::Kind;
     switch (token.role.kind) {
@@ -419,6 +547,11 @@ class DumpText {
           s.Write("cut short");
         } else if (token.extent == TokenExtents::kUnmeasured) {
           s.Write("not measured");
+        } else if constexpr (Composes<S>) {
+          s.WriteComposed([&](char* at) {
+            at = putNumber(Put(at, "bytes "), offsets_, token.offset);
+            return putNumber(Put(at, " to "), messageEnds_, token.offset + token.extent - 1);
+          });
         } else {
           s.Write("bytes ");
           writeInteger(s, token.offset);
@@ -568,6 +701,14 @@ class DumpText {
   Sink& out_;
   Bytes frame_;
   std::int32_t width_ = 1;
+  std::size_t rightShift_ = 0;
+  std::uint64_t rightFill_ = 0;
+  // The digits of the last line's offset, message end, element index and
+  // payload offset, which the next line's mostly follow closely.
+  RunningDecimal offsets_;
+  RunningDecimal messageEnds_;
+  RunningDecimal elements_;
+  RunningDecimal payloadOffsets_;
 };
 
 }  // namespace wirepeek

@@ -104,7 +104,9 @@ class TokenDump : public IgnoredWalkEvents {
   // the payload.
   DumpedToken describe(std::int32_t offset, TokenRole role) {
     using Kind = TokenRole::Kind;
-    DumpedToken token{};
+    // Only what every line reads is set here; the value's members are set
+    // by its kind.
+    DumpedToken token;
     token.offset = offset;
     token.role = role;
     if (role.kind == Kind::Message) {
@@ -130,7 +132,7 @@ class TokenDump : public IgnoredWalkEvents {
         if (inPayload_) token.payloadOffset = offset - payloadStart_;
         break;
     }
-    if (role.kind == Kind::KeyedValue) token.key = key_;
+    token.key = role.kind == Kind::KeyedValue ? key_ : Bytes();
     return token;
   }
 

@@ -21,13 +21,10 @@ namespace wirepeek::IntegerText {
 // The most bytes that Write touches: it may store past the end it returns.
 inline constexpr std::size_t kRoom = 24;
 
-namespace detail {
-
-inline constexpr std::uint64_t kEight = 100'000'000;
-
 // The eight digits of `value`, below 10^8, leading zeros too, as ASCII in
-// a word whose lowest byte is the first digit.
-constexpr std::uint64_t EightDigitWord(std::uint32_t value) {
+// a word whose lowest byte is the first digit: also for a writer of fixed
+// columns, which places the word itself.
+[[gnu::always_inline]] constexpr std::uint64_t EightDigitWord(std::uint32_t value) {
   const std::uint64_t high = value / 10'000;
   const std::uint64_t low = value % 10'000;
   // Two four-digit halves in 32-bit lanes, then four pairs in 16-bit
@@ -39,11 +36,21 @@ constexpr std::uint64_t EightDigitWord(std::uint32_t value) {
   return ((pairs - 10 * tens) << 8 | tens) + 0x30303030'30303030;
 }
 
+// How many leading zeros a word from EightDigitWord has before its first
+// significant digit; at most seven, so that zero keeps one digit.
+inline unsigned LeadingZeros(std::uint64_t digits) {
+  constexpr std::uint64_t kZeros = 0x30303030'30303030;
+  return static_cast<unsigned>(std::countr_zero((digits - kZeros) | std::uint64_t{1} << 56)) / 8;
+}
+
+namespace detail {
+
+inline constexpr std::uint64_t kEight = 100'000'000;
+
 // The digits of a word from EightDigitWord without their leading zeros, at
 // least one; stores all eight bytes.
 inline char* Leading(char* out, std::uint64_t digits) {
-  constexpr std::uint64_t kZeros = 0x30303030'30303030;
-  const auto zeros = static_cast<unsigned>(std::countr_zero((digits - kZeros) | std::uint64_t{1} << 56)) / 8;
+  const unsigned zeros = LeadingZeros(digits);
   const std::uint64_t shifted = digits >> (8 * zeros);
   std::memcpy(out, &shifted, 8);
   return out + 8 - zeros;
@@ -88,7 +95,6 @@ inline char* Write(char* out, std::int64_t value) {
   if constexpr (std::endian::native != std::endian::little) {
     return std::to_chars(out, out + kRoom, value).ptr;  // the words below assume little-endian bytes
   } else {
-    using detail::EightDigitWord;
     using detail::kEight;
     using detail::Leading;
     // Through unsigned arithmetic, so that the smallest value has a magnitude.

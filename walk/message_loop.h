@@ -8,6 +8,7 @@
 
 #include "base/exception.h"
 #include "base/signal_checkpoint.h"
+#include "msgpack/message_pack_code.h"
 #include "msgpack/message_pack_reader.h"
 #include "walk/message_head.h"
 #include "walk/muted_renderer.h"
@@ -85,13 +86,13 @@ class MessageLoop {
 
   // False when the head ends the run, its error reported.
   [[gnu::always_inline]] bool readHead(MessagePackReader& reader, MessageHead& head) {
-    // A renderer that hears tokens needs each element's own extent.
-    if constexpr (!HearsTokens<Renderer>) {
-      const int size = UsualHead::Read(reader.Unread(), head);
-      if (size != 0) [[likely]] {
-        reader.Consume(size);
-        return true;
-      }
+    const int size = UsualHead::Read(reader.Unread(), head);
+    if (size != 0) [[likely]] {
+      // A renderer that hears tokens gets each element's own extent, known
+      // from its code in a usual head.
+      if constexpr (HearsTokens<Renderer>) reportUsualHead(reader);
+      reader.Consume(size);
+      return true;
     }
     using Kind = TokenRole::Kind;
     std::int32_t count;
@@ -118,6 +119,22 @@ class MessageLoop {
     if (!reader.TryReadByte(head.dataType, failure)) return failedHead(reader, failure);
     TokenReports::Read(out_, reader, start, {Kind::DataTypeCode});
     return true;
+  }
+
+  // The tokens of a head that UsualHead read, in the order of the reads.
+  void reportUsualHead(const MessagePackReader& reader) {
+    using Kind = TokenRole::Kind;
+    const std::uint8_t* head = reader.Unread().data();
+    const auto integerSize = [](std::uint8_t code) {
+      return MessagePackCode::IsFixInt(code) ? 1 : MessagePackCode::FixedWidthTokenSize(code);
+    };
+    const std::int32_t start = reader.Offset();
+    const std::int32_t topic = integerSize(head[1]);
+    const std::int32_t timestamp = integerSize(head[1 + topic]);
+    out_.Token(start, 1, {Kind::Message});
+    out_.Token(start + 1, topic, {Kind::TopicId});
+    out_.Token(start + 1 + topic, timestamp, {Kind::Timestamp});
+    out_.Token(start + 1 + topic + timestamp, 1, {Kind::DataTypeCode});
   }
 
   // A head whose element is not there or not accepted ends the run; its
