@@ -66,7 +66,7 @@ class PlainScan {
     JsonTokens::Kind kind;
     std::string_view text;
   };
-  bool ReadScalar(Scalar& scalar) {
+  [[gnu::always_inline]] bool ReadScalar(Scalar& scalar) {
     if (p_ == end_) return false;
     scalar.text = {};
     switch (*p_) {
