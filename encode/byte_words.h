@@ -46,7 +46,7 @@ inline std::uint64_t NonDigits(std::uint64_t word) {
 // The value of eight decimal digits, the first in the lowest byte: pairs of
 // digits, then pairs of pairs, by multiplication.
 // REQUIRES: NonDigits(word) == 0
-inline std::uint32_t EightDigitsValue(std::uint64_t word) {
+[[gnu::always_inline]] inline std::uint32_t EightDigitsValue(std::uint64_t word) {
   word -= kLow * '0';
   word = word * 10 + (word >> 8);
   constexpr std::uint64_t kPairs = 0x000000ff000000ff;
@@ -58,7 +58,7 @@ inline std::uint32_t EightDigitsValue(std::uint64_t word) {
 
 // The value of the first `count` (1 to 8) bytes of `word`, decimal digits:
 // moved to the top, behind zeros.
-inline std::uint32_t LeadingDigitsValue(std::uint64_t word, std::size_t count) {
+[[gnu::always_inline]] inline std::uint32_t LeadingDigitsValue(std::uint64_t word, std::size_t count) {
   if (count == 8) return EightDigitsValue(word);
   return EightDigitsValue(word << (64 - 8 * count) | (kLow * '0') >> (8 * count));
 }

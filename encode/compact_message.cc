@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace wirepeek {
 
@@ -41,9 +42,53 @@ bool TakeName(PlainScan& scan, MessageField& field) {
   return true;
 }
 
+// A message line with its members in the order that --json writes them,
+// every name a literal to compare: no name to look up, nor a member seen
+// twice. False, `parts` untouched, at any other line, which the read of
+// members in any order then takes from its start.
+bool ReadInOrder(std::string_view line, bool grouped, MessageParts& parts, PlainScan::Scalar& value) {
+  PlainScan scan(line);
+  std::int64_t group = 0;
+  if (scan.Take("{\"line\":")) {
+    if (!scan.Integer(group) || !scan.Take(',')) return false;
+  } else if (grouped || !scan.Take('{')) {
+    return false;
+  }
+  std::string_view kindText;
+  if (!scan.Take("\"kind\":\"") || !scan.String(kindText)) return false;
+  const MessageKind kind = KindOf(kindText);
+  // An error object's other members are the any-order read's.
+  if (kind == MessageKind::Error || kind == MessageKind::Unknown) return false;
+  std::int64_t topic = 0;
+  std::int64_t ticks = 0;
+  std::int64_t code = 0;
+  std::string_view ignored;
+  if (!scan.Take(",\"topic\":") || !scan.Integer(topic) || !scan.Take(",\"timestamp\":\"") ||
+      !scan.String(ignored) || !scan.Take(",\"ticks\":") || !scan.Integer(ticks) ||
+      !scan.Take(",\"code\":") || !scan.Integer(code))
+    return false;
+  std::optional<std::string_view> type;
+  if (scan.Take(",\"type\":\"")) {
+    if (!scan.String(ignored)) return false;
+    type = ignored;
+  }
+  PlainScan::Scalar scalar{};
+  if (!scan.Take(",\"value\":") || !scan.ReadScalar(scalar) || !scan.Take('}') || !scan.AtEnd()) return false;
+  if (grouped) parts.group = group;
+  parts.kindText = kindText;
+  parts.kind = kind;
+  parts.topic = topic;
+  parts.ticks = ticks;
+  parts.code = code;
+  parts.type = type;
+  value = scalar;
+  return true;
+}
+
 }  // namespace
 
 bool ReadCompactMessage(std::string_view line, bool grouped, MessageParts& parts, PlainScan::Scalar& value) {
+  if (ReadInOrder(line, grouped, parts, value)) return true;
   using Kind = JsonTokens::Kind;
   PlainScan scan(line);
   if (!scan.Take('{')) return false;

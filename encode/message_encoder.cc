@@ -119,11 +119,16 @@ std::string MessageEncoder::EncodeParts(const MessageParts& parts, std::string& 
     strings_.Clear();
   }
 
-  MessagePackWriter message(frame);
-  message.ArrayHeader(4);
-  message.Integer(parts.topic);
-  message.Unsigned(static_cast<std::uint64_t>(parts.ticks));
-  message.Unsigned(dataType);
+  // The head's three integers joined first, then appended in one go.
+  using Writer = MessagePackWriter;
+  constexpr std::uint8_t kFourElements = 0x94;
+  std::array<char, 1 + 3 * Writer::kLongestInteger> head;
+  head[0] = static_cast<char>(kFourElements);
+  std::size_t size = 1;
+  size += Writer::PutInteger(parts.topic, &head[size]);
+  size += Writer::PutUnsigned(static_cast<std::uint64_t>(parts.ticks), &head[size]);
+  size += Writer::PutUnsigned(dataType, &head[size]);
+  MessagePackWriter(frame).Formed(std::string_view(head.data(), size));
   return values_.Encode(*parts.value, dataType, frame);
 }
 

@@ -1,7 +1,10 @@
 #include "encode/number_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -11,12 +14,60 @@ namespace wirepeek::NumberText {
 
 namespace {
 
+// A plain decimal (digits, then perhaps a point and digits, no exponent)
+// whose digits make an integer of at most 2^53, with at most 22 after the
+// point: that integer and the power of ten are exact doubles, so their
+// quotient is the double nearest the decimal. The float nearest that double
+// is the float nearest the decimal too (a halfway point between floats
+// that lay strictly between the two would be a nearer double), unless the
+// double is itself such a halfway point. False there and at any other
+// text, for from_chars to read: the reads agree, this one is quicker.
+template <typename Value>
+bool ReadPlainDecimal(std::string_view text, Value& value) {
+  static constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+  constexpr std::size_t kMostDigits = 16;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  const auto readDigits = [&] {
+    const std::size_t before = count;
+    for (; p != end && *p >= '0' && *p <= '9' && count <= kMostDigits; ++p, ++count)
+      digits = digits * 10 + static_cast<unsigned char>(*p - '0');
+    return count - before;
+  };
+  if (readDigits() == 0) return false;
+  std::size_t fraction = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    fraction = readDigits();
+    if (fraction == 0) return false;
+  }
+  if (p != end || digits > kExactIntegers || fraction >= kPowersOfTen.size()) return false;
+  const double quotient = static_cast<double>(digits) / kPowersOfTen[fraction];
+  if constexpr (std::is_same_v<Value, float>) {
+    // The 29 bits below a float's 24 bits of mantissa: one and all zeros
+    // halfway between two floats.
+    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+    if ((std::bit_cast<std::uint64_t>(quotient) & kBelowFloat) == kHalfway) return false;
+  }
+  value = static_cast<Value>(negative ? -quotient : quotient);
+  return true;
+}
+
 template <typename Value>
 std::optional<Value> ReadAt(std::string_view text) {
   if (text == "NaN") return std::numeric_limits<Value>::quiet_NaN();
   if (text == "Infinity") return std::numeric_limits<Value>::infinity();
   if (text == "-Infinity") return -std::numeric_limits<Value>::infinity();
   Value value;
+  if (ReadPlainDecimal(text, value)) return value;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
   if (error != std::errc() || stop != end) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "base/utf8.h"
 #include "encode/byte_words.h"
 #include "encode/json_tokens.h"
+#include "encode/string_blocks.h"
 
 namespace wirepeek {
 
@@ -41,21 +43,12 @@ class PlainScan {
   char Peek() const { return p_ == end_ ? '\0' : *p_; }
 
   // After an opening quote: the string's text, its closing quote taken too.
-  // Eight bytes a step: the first that is a quote, a backslash, a control
-  // character or not ASCII ends the step, a well-formed UTF-8 sequence goes
-  // on with the string, and only a quote ends it.
-  bool String(std::string_view& text) {
+  // A well-formed UTF-8 sequence goes on with the string, and only a quote
+  // ends it.
+  [[gnu::always_inline]] bool String(std::string_view& text) {
     const char* p = p_;
     for (;;) {
-      for (; end_ - p >= 8; p += 8) {
-        if (const std::uint64_t special = ByteWords::Special(ByteWords::Load(p)); special != 0) {
-          p += ByteWords::FirstFlagged(special);
-          break;
-        }
-      }
-      if (end_ - p < 8) {
-        while (p != end_ && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) - 0x20U < 0x60) ++p;
-      }
+      p = PlainRunEnd(p);
       if (p == end_ || static_cast<unsigned char>(*p) < 0x80) break;
       const Utf8::Step step = Utf8::Next(std::string_view(p, static_cast<std::size_t>(end_ - p)));
       if (!step.wellFormed) return false;
@@ -73,7 +66,7 @@ class PlainScan {
     JsonTokens::Kind kind;
     std::string_view text;
   };
-  bool ReadScalar(Scalar& scalar) {
+  [[gnu::always_inline]] bool ReadScalar(Scalar& scalar) {
     if (p_ == end_) return false;
     scalar.text = {};
     switch (*p_) {
@@ -98,22 +91,26 @@ class PlainScan {
 
   // A number that is an integer of up to 18 digits: its value. False at
   // any other number, which ReadScalar() may still read.
-  bool Integer(std::int64_t& value) {
+  [[gnu::always_inline]] bool Integer(std::int64_t& value) {
     const bool negative = Take('-');
     const char* const digits = p_;
     // Eight bytes a step, their digits counted and valued at once: no loop
     // over each digit, whose end the processor would guess wrong. (Unsigned,
     // as too many digits may wrap before they are refused.)
     std::uint64_t magnitude = 0;
-    while (end_ - p_ >= 8) {
+    for (;;) {
+      // One byte a step only near the end, where no word fits.
+      if (end_ - p_ < 8) {
+        for (; p_ != end_ && *p_ >= '0' && *p_ <= '9'; ++p_)
+          magnitude = magnitude * 10 + static_cast<unsigned char>(*p_ - '0');
+        break;
+      }
       const std::uint64_t word = ByteWords::Load(p_);
       const std::size_t count = ByteWords::FirstFlagged(ByteWords::NonDigits(word));
       if (count > 0) magnitude = magnitude * kPowersOfTen[count] + ByteWords::LeadingDigitsValue(word, count);
       p_ += count;
       if (count < 8) break;
     }
-    for (; p_ != end_ && *p_ >= '0' && *p_ <= '9'; ++p_)
-      magnitude = magnitude * 10 + static_cast<unsigned char>(*p_ - '0');
     const auto count = static_cast<std::size_t>(p_ - digits);
     constexpr std::size_t kMostDigits = 18;
     if (count == 0 || count > kMostDigits || (count > 1 && *digits == '0')) return false;
@@ -152,6 +149,24 @@ class PlainScan {
     const bool any = p != p_;
     p_ = p;
     return any;
+  }
+
+  // The first byte from `p` on that is a quote, a backslash, a control
+  // character or not ASCII, or the end: sixteen bytes a step where the
+  // processor compares them at once, then eight, then one.
+  [[gnu::always_inline]] const char* PlainRunEnd(const char* p) const {
+    if constexpr (StringBlocks::kAvailable) {
+      for (; end_ - p >= 16; p += 16) {
+        if (const unsigned special = StringBlocks::Special(p); special != 0)
+          return p + std::countr_zero(special);
+      }
+    }
+    for (; end_ - p >= 8; p += 8) {
+      if (const std::uint64_t special = ByteWords::Special(ByteWords::Load(p)); special != 0)
+        return p + ByteWords::FirstFlagged(special);
+    }
+    while (p != end_ && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) - 0x20U < 0x60) ++p;
+    return p;
   }
 
   static constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,

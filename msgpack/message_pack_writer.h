@@ -24,22 +24,33 @@ class MessagePackWriter {
 
   void Nil() { Byte(0xc0); }
   void Boolean(bool value) { Byte(value ? 0xc3 : 0xc2); }
-  void Integer(std::int64_t value) {
-    if (value >= 0) return Unsigned(static_cast<std::uint64_t>(value));
+  void Integer(std::int64_t value) { Formed(value, PutInteger); }
+  void Unsigned(std::uint64_t value) { Formed(value, PutUnsigned); }
+
+  // The most bytes that an integer's form takes.
+  static constexpr std::size_t kLongestInteger = 9;
+  // The forms of Integer() and Unsigned(), written at `out`, which has
+  // room for kLongestInteger bytes: their sizes. For a caller that joins
+  // several forms before it appends them in one go.
+  static std::size_t PutInteger(std::int64_t value, char* out) {
+    if (value >= 0) return PutUnsigned(static_cast<std::uint64_t>(value), out);
     const auto bits = static_cast<std::uint64_t>(value);
-    if (value >= -32) return Byte(static_cast<std::uint8_t>(bits));
-    if (value >= std::numeric_limits<std::int8_t>::min()) return Fixed(0xd0, bits, 1);
-    if (value >= std::numeric_limits<std::int16_t>::min()) return Fixed(0xd1, bits, 2);
-    if (value >= std::numeric_limits<std::int32_t>::min()) return Fixed(0xd2, bits, 4);
-    Fixed(0xd3, bits, 8);
+    if (value >= -32) return PutFixed(static_cast<std::uint8_t>(bits), 0, 0, out);
+    if (value >= std::numeric_limits<std::int8_t>::min()) return PutFixed(0xd0, bits, 1, out);
+    if (value >= std::numeric_limits<std::int16_t>::min()) return PutFixed(0xd1, bits, 2, out);
+    if (value >= std::numeric_limits<std::int32_t>::min()) return PutFixed(0xd2, bits, 4, out);
+    return PutFixed(0xd3, bits, 8, out);
   }
-  void Unsigned(std::uint64_t value) {
-    if (value < 0x80) return Byte(static_cast<std::uint8_t>(value));
-    if (value <= 0xff) return Fixed(0xcc, value, 1);
-    if (value <= 0xffff) return Fixed(0xcd, value, 2);
-    if (value <= 0xffffffff) return Fixed(0xce, value, 4);
-    Fixed(0xcf, value, 8);
+  static std::size_t PutUnsigned(std::uint64_t value, char* out) {
+    if (value < 0x80) return PutFixed(static_cast<std::uint8_t>(value), 0, 0, out);
+    if (value <= 0xff) return PutFixed(0xcc, value, 1, out);
+    if (value <= 0xffff) return PutFixed(0xcd, value, 2, out);
+    if (value <= 0xffffffff) return PutFixed(0xce, value, 4, out);
+    return PutFixed(0xcf, value, 8, out);
   }
+  // Bytes already formed, such as by the two above.
+  void Formed(std::string_view bytes) { out_.append(bytes); }
+
   void Float32(float value) { Fixed(0xca, std::bit_cast<std::uint32_t>(value), 4); }
   void Float64(double value) { Fixed(0xcb, std::bit_cast<std::uint64_t>(value), 8); }
   // REQUIRES: bytes.size() <= kMaxLength, as for Binary and the headers.
@@ -87,6 +98,23 @@ class MessagePackWriter {
     if (count < 16) return Byte(static_cast<std::uint8_t>(fix | count));
     if (count <= 0xffff) return Fixed(code, count, 2);
     Fixed(static_cast<std::uint8_t>(code + 1), count, 4);
+  }
+
+  // `code` and the low `width` (0, 1, 2, 4 or 8) bytes of `bits`, high
+  // byte first, at `out` (room for 9 bytes): their size. All eight bytes
+  // are stored, a fixed size that needs no loop.
+  static std::size_t PutFixed(std::uint8_t code, std::uint64_t bits, int width, char* out) {
+    out[0] = static_cast<char>(code);
+    const std::uint64_t high = width == 0 ? 0 : bits << (64 - 8 * width);
+    const std::uint64_t highFirst =
+        std::endian::native == std::endian::little ? __builtin_bswap64(high) : high;
+    std::memcpy(out + 1, &highFirst, sizeof highFirst);
+    return 1 + static_cast<std::size_t>(width);
+  }
+  template <typename Value>
+  void Formed(Value value, std::size_t (*put)(Value, char*)) {
+    char bytes[kLongestInteger];
+    out_.append(bytes, put(value, bytes));
   }
 
   std::string& out_;
