@@ -21,13 +21,9 @@ std::optional<std::string> PacketEncoder::Line(std::string_view text, LineNumber
   // stays unwritten.
   if (!error.empty() && !outcome.group) return error;
   if (outcome.group != group_) {
-    // A new group: the one before is whole. Its message (if any) moves on.
-    if (group_) {
-      std::string message = frame_.substr(before);
-      frame_.resize(before);
-      WriteGroup();
-      frame_ = std::move(message);
-    }
+    // A new group: the one before is whole, and the message just appended
+    // (if any) begins the new one.
+    if (group_) WriteGroup(before);
     group_ = outcome.group;
   }
   if (!error.empty()) return error;
@@ -35,12 +31,12 @@ std::optional<std::string> PacketEncoder::Line(std::string_view text, LineNumber
   return std::nullopt;
 }
 
-void PacketEncoder::WriteGroup() {
+void PacketEncoder::WriteGroup(std::size_t size) {
   if (hasMessages_) {
-    const Bytes frame(reinterpret_cast<const std::uint8_t*>(frame_.data()), frame_.size());
+    const Bytes frame(reinterpret_cast<const std::uint8_t*>(frame_.data()), size);
     switch (form_) {
       case PacketForm::Raw:
-        out_.Append(frame_);
+        out_.Append(std::string_view(frame_).substr(0, size));
         break;
       case PacketForm::Base64:
         text_.resize((frame.size() + 2) / 3 * 4);
@@ -61,7 +57,7 @@ void PacketEncoder::WriteGroup() {
       }
     }
   }
-  frame_.clear();
+  frame_.erase(0, size);
   hasMessages_ = false;
 }
 

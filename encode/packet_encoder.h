@@ -28,10 +28,12 @@ class PacketEncoder {
   // written, and nothing more is.
   std::optional<std::string> Line(std::string_view text, LineNumber number);
   // After the last line: the last group.
-  void Finish() { WriteGroup(); }
+  void Finish() { WriteGroup(frame_.size()); }
 
  private:
-  void WriteGroup();
+  // Writes the group held in the first `size` bytes of the frame and drops
+  // them; what follows is the next group's.
+  void WriteGroup(std::size_t size);
 
   PacketForm form_;
   OutputBuffer& out_;
