@@ -5,7 +5,8 @@
 # timed on the first SAMPLE lines of the JSON. Messages that end in an error
 # (the log's packets are cut anywhere, also inside a message) hold no value
 # and are left out of the JSON first. Each is timed ROUNDS times, the best
-# run counting. Target: 20 times Python's rate.
+# run counting, by the wall clock and by processor time (user and system);
+# the two sides take turns. Target: 20 times Python's rate.
 #
 #   bench/encode.sh [SAMPLE [ROUNDS]]
 set -euo pipefail
@@ -28,14 +29,20 @@ awk -v packets=100000 '{ for (i = 1; i <= packets; i++) print substr($0, 1, 4 * 
 head -n "$sample" "$work/json" >"$work/sample"
 
 seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
+# The processor time of a run, user and system, which a busy machine moves
+# less than the wall time, as waiting for a core does not count.
+cpu_seconds() { local TIMEFORMAT='%3U + %3S'; { time "$@"; } 2>&1 | bc -l; }
 # The best of ROUNDS runs, as a shared machine's load only ever slows a run.
-best() {
-  local best="" time
+# The two sides take turns, so that both meet the same spells of load.
+best_pair() {
+  local best_ours="" best_theirs="" time
   for _ in $(seq "$rounds"); do
-    time=$(seconds "$@")
-    if [ -z "$best" ] || [ "$(echo "$time < $best" | bc -l)" -eq 1 ]; then best=$time; fi
+    time=$("$1" encode_run)
+    if [ -z "$best_ours" ] || [ "$(echo "$time < $best_ours" | bc -l)" -eq 1 ]; then best_ours=$time; fi
+    time=$("$1" python_run)
+    if [ -z "$best_theirs" ] || [ "$(echo "$time < $best_theirs" | bc -l)" -eq 1 ]; then best_theirs=$time; fi
   done
-  echo "$best"
+  echo "$best_ours $best_theirs"
 }
 messages() { grep -c '"kind":"\(update\|rtt re\)' "$1"; }
 encode_run() { "$binary" --encode -l -i "$work/json" >/dev/null; }
@@ -48,11 +55,16 @@ cmp -s "$work/ours" "$work/theirs" || echo "warning: the packets of the two diff
 
 all=$(messages "$work/json")
 some=$(messages "$work/sample")
-ours=$(best encode_run)
-theirs=$(best python_run)
+read -r ours theirs < <(best_pair seconds)
+read -r ours_cpu theirs_cpu < <(best_pair cpu_seconds)
 rate=$(echo "$all / $ours" | bc -l)
 python_rate=$(echo "$some / $theirs" | bc -l)
-printf '| JSON | messages | wirepeek --encode -l | messages/s | Python msgpack (first %d lines) | messages/s | x |\n' "$sample"
-printf '|---|---:|---:|---:|---:|---:|---:|\n'
-printf '| %d bytes | %d | %.2f s | %.0f | %.2f s | %.0f | %.1f |\n' "$(stat -c %s "$work/json")" "$all" "$ours" "$rate" \
-  "$theirs" "$python_rate" "$(echo "$rate / $python_rate" | bc -l)"
+cpu_rate=$(echo "$all / $ours_cpu" | bc -l)
+python_cpu_rate=$(echo "$some / $theirs_cpu" | bc -l)
+printf '| time | JSON | messages | wirepeek --encode -l | messages/s | Python msgpack (first %d lines) | messages/s | x |\n' "$sample"
+printf '|---|---|---:|---:|---:|---:|---:|---:|\n'
+for row in "wall $ours $theirs $rate $python_rate" "processor $ours_cpu $theirs_cpu $cpu_rate $python_cpu_rate"; do
+  read -r name a b r p <<<"$row"
+  printf '| %s | %d bytes | %d | %.2f s | %.0f | %.2f s | %.0f | %.1f |\n' "$name" "$(stat -c %s "$work/json")" "$all" \
+    "$a" "$r" "$b" "$p" "$(echo "$r / $p" | bc -l)"
+done
