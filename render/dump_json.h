@@ -14,6 +14,7 @@
 #include "base/string_extensions.h"
 #include "msgpack/message_pack_code.h"
 #include "render/capture_lines.h"
+#include "render/capture_writes.h"
 #include "render/dumped_token.h"
 #include "render/message_origin.h"
 #include "render/running_decimal.h"
@@ -51,16 +52,7 @@ class DumpJson {
   void BeginExportMessage(const MessageOrigin& origin) { origin_.emplace(origin); }
   void EndCapturePacket() { context_.clear(); }
   void Report(const CaptureContext& context, const CaptureReport& report) {
-    out_.Write('{');
-    out_.Write(CaptureLines::JsonFields(context));
-    out_.Write(CaptureLines::JsonReport(report));
-    if (report.kind == CaptureReport::Kind::WebSocket && !report.byPort) {
-      out_.Write(",\"subprotocol\":");
-      writeStringOrNull(report.protocol);
-      out_.Write(",\"extensions\":");
-      writeStringOrNull(report.extensions);
-    }
-    out_.Write("}\n");
+    CaptureWrites::JsonReport(out_, context, report);
   }
   void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
     out_.Write('{');
@@ -161,14 +153,6 @@ class DumpJson {
  private:
   static constexpr std::size_t kRoom = JsonSink::kMaxPiece;
   static constexpr std::size_t kKeyShown = 40;
-
-  void writeStringOrNull(std::string_view text) {
-    if (text.empty()) {
-      out_.Write("null");
-      return;
-    }
-    out_.WriteString(text);
-  }
 
   // An object of a capture's packet opens with the capture's members,
   // outside the bounded head, as addresses make them long; any other with

@@ -14,6 +14,7 @@
 #include "base/string_extensions.h"
 #include "msgpack/message_pack_code.h"
 #include "render/capture_lines.h"
+#include "render/capture_writes.h"
 #include "render/dumped_token.h"
 #include "render/line_separator.h"
 #include "render/message_origin.h"
@@ -77,14 +78,7 @@ class DumpText {
   // A capture's error line, at a position in a stream or the file: no
   // frame's bytes to show around it.
   void CaptureError(const CaptureContext* /*context*/, std::string_view message, std::uint64_t position) {
-    out_.SetForegroundColor(ConsoleColor::Red);
-    std::string line = "Error: ";
-    line += message;
-    line += " at ";
-    line += std::to_string(position);
-    out_.WriteData(line);
-    out_.WriteLine();
-    out_.SetForegroundColor(ConsoleColor::White);
+    CaptureWrites::ErrorLine(out_, message, position);
   }
 
   void Token(const DumpedToken& token) {

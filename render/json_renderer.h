@@ -19,6 +19,7 @@
 #include "input/packet_text.h"
 #include "msgpack/message_pack_code.h"
 #include "render/capture_lines.h"
+#include "render/capture_writes.h"
 #include "render/line_separator.h"
 #include "render/message_origin.h"
 #include "text/text_forms.h"
@@ -103,16 +104,7 @@ class JsonRenderer {
   void EndCapturePacket() { context_.clear(); }
   // A connection or message of the capture that is not decoded.
   void Report(const CaptureContext& context, const CaptureReport& report) {
-    out_.Write('{');
-    out_.Write(CaptureLines::JsonFields(context));
-    out_.Write(CaptureLines::JsonReport(report));
-    if (report.kind == CaptureReport::Kind::WebSocket && !report.byPort) {
-      out_.Write(",\"subprotocol\":");
-      writeStringOrNull(report.protocol);
-      out_.Write(",\"extensions\":");
-      writeStringOrNull(report.extensions);
-    }
-    out_.Write("}\n");
+    CaptureWrites::JsonReport(out_, context, report);
   }
   // A capture's error object, in a stream (with its `context`) or the file.
   void CaptureError(const CaptureContext* context, std::string_view message, std::uint64_t position) {
@@ -503,13 +495,6 @@ class JsonRenderer {
     fillSlot();
     out_.Write(isMap ? '}' : ']');
     --depth_;
-  }
-  void writeStringOrNull(std::string_view text) {
-    if (text.empty()) {
-      out_.Write("null");
-      return;
-    }
-    out_.WriteString(text);
   }
   // Any bytes as a string; those that needed a replacement are kept for
   // the message's "invalid_utf8" list.

@@ -13,6 +13,7 @@
 #include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "render/capture_lines.h"
+#include "render/capture_writes.h"
 #include "render/line_separator.h"
 #include "render/message_origin.h"
 #include "sink/console_color.h"
@@ -131,14 +132,7 @@ class TextRenderer {
   // A capture's red error line, at a position in a stream or the file.
   void CaptureError(const CaptureContext* /*context*/, std::string_view message, std::uint64_t position) {
     ++errorLines_;
-    out_.SetForegroundColor(ConsoleColor::Red);
-    std::string line = "Error: ";
-    line += message;
-    line += " at ";
-    line += std::to_string(position);
-    out_.WriteData(line);
-    out_.WriteLine();
-    out_.SetForegroundColor(ConsoleColor::White);
+    CaptureWrites::ErrorLine(out_, message, position);
   }
 
   // The red error line, at the offset where the reader stands.
