@@ -26,6 +26,7 @@
 #include "input/capture/capture_file.h"
 #include "testing/capture_peers.h"
 #include "testing/child_process.h"
+#include "testing/read_all.h"
 #include "testing/temp_dir.h"
 
 namespace wirepeek::testing {
@@ -379,23 +380,6 @@ TEST(CaptureRoute, StandardInputPrintsWhatTheFilePrints) {
       RunChild({.arguments = {"--lf", "--color=never", "--pcap", "-"}, .input = ReadFile(file)});
   EXPECT_EQ(fromPipe.ended, "exit 0");
   EXPECT_EQ(fromPipe.output, fromFile.output);
-}
-
-// Reads `fd` until it has yielded `size` bytes or `limit` has passed.
-std::string ReadAtLeast(int fd, std::size_t size, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::string text;
-  while (text.size() < size) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd ready = {fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-    char chunk[4096];
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  return text;
 }
 
 // From a pipe, a message is printed once the record that completes it has

@@ -19,6 +19,7 @@
 
 #include "testing/child_process.h"
 #include "testing/encode_base64.h"
+#include "testing/read_all.h"
 #include "testing/temp_dir.h"
 #include "testing/terminal_text.h"
 
@@ -261,23 +262,6 @@ TEST(InputRoutes, PacketBeyondTheArgumentLimitDecodes) {
     EXPECT_TRUE(run.output == expected);
     EXPECT_EQ(run.ended, "exit 0");
   }
-}
-
-// Reads `fd` until it has yielded `size` bytes or `limit` has passed.
-std::string ReadAtLeast(int fd, std::size_t size, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::string text;
-  while (text.size() < size) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd ready = {fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-    char chunk[4096];
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  return text;
 }
 
 TEST(InputRoutes, LogFromAPipeShowsEachPacketBeforeTheNextLine) {
