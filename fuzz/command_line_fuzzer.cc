@@ -219,6 +219,7 @@ void CheckSameAsArgument(const Parsed& parsed, std::string_view input, const Run
   const std::string text = options->raw ? Hex(input) : std::string(input);
   std::vector<std::string_view> same;
   if (options->hex || options->raw) same.emplace_back("-x");
+  if (options->url) same.emplace_back("--url");
   if (options->utf8) same.emplace_back("--utf8");
   if (options->lf) same.emplace_back("--lf");
   if (options->json) same.emplace_back("--json");
