@@ -20,8 +20,13 @@ using ErrorText::Joined;
 MessageEncoder::Outcome MessageEncoder::Encode(std::string_view line, std::string& frame,
                                                JsonTokens::Route route) {
   Outcome outcome;
+  if (route == JsonTokens::Route::Any && usual_.Write(line, grouped_, outcome.group, frame)) {
+    outcome.message = true;
+    return outcome;
+  }
   MessageParts parts;
-  // The usual line reads in one pass; any other through its tokens.
+  // A line in the compact form reads in one pass; any other through its
+  // tokens.
   PlainScan::Scalar value{};
   if (route == JsonTokens::Route::Any && ReadCompactMessage(line, grouped_, parts, value)) {
     json_.HoldScalar(value.kind, value.text);

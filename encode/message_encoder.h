@@ -8,6 +8,7 @@
 #include "encode/json_tokens.h"
 #include "encode/message_parts.h"
 #include "encode/replaced_strings.h"
+#include "encode/usual_message.h"
 #include "encode/value_encoder.h"
 
 namespace wirepeek {
@@ -40,6 +41,7 @@ class MessageEncoder {
   std::string EncodeParts(const MessageParts& parts, std::string& frame);
 
   bool grouped_;
+  UsualMessage usual_;
   JsonTokens json_;
   ReplacedStrings strings_;
   ValueEncoder values_{json_, strings_};

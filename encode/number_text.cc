@@ -15,19 +15,11 @@ namespace wirepeek::NumberText {
 namespace {
 
 // A plain decimal (digits, then perhaps a point and digits, no exponent)
-// whose digits make an integer of at most 2^53, with at most 22 after the
-// point: that integer and the power of ten are exact doubles, so their
-// quotient is the double nearest the decimal. The float nearest that double
-// is the float nearest the decimal too (a halfway point between floats
-// that lay strictly between the two would be a nearer double), unless the
-// double is itself such a halfway point. False there and at any other
-// text, for from_chars to read: the reads agree, this one is quicker.
+// of at most 17 digits, read into the integer of its digits and the count
+// after the point: its value where ExactQuotient() gives it. False at any
+// other text, for from_chars to read: the reads agree, this one is quicker.
 template <typename Value>
 bool ReadPlainDecimal(std::string_view text, Value& value) {
-  static constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
   constexpr std::size_t kMostDigits = 16;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -48,17 +40,8 @@ bool ReadPlainDecimal(std::string_view text, Value& value) {
     fraction = readDigits();
     if (fraction == 0) return false;
   }
-  if (p != end || digits > kExactIntegers || fraction >= kPowersOfTen.size()) return false;
-  const double quotient = static_cast<double>(digits) / kPowersOfTen[fraction];
-  if constexpr (std::is_same_v<Value, float>) {
-    // The 29 bits below a float's 24 bits of mantissa: one and all zeros
-    // halfway between two floats.
-    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
-    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
-    if ((std::bit_cast<std::uint64_t>(quotient) & kBelowFloat) == kHalfway) return false;
-  }
-  value = static_cast<Value>(negative ? -quotient : quotient);
-  return true;
+  if (p != end) return false;
+  return ExactQuotient(digits, fraction, negative, value);
 }
 
 template <typename Value>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +31,33 @@ std::optional<Float> ReadFloat(std::string_view text, bool preferSingle);
 // it is out of that width's range or no number.
 std::optional<double> ReadDouble(std::string_view text);
 std::optional<float> ReadSingle(std::string_view text);
+
+// The value of a plain decimal given as the integer of its digits and the
+// count of them after the point, where that integer is at most 2^53 and
+// the count at most 22: the integer and the power of ten are exact
+// doubles, so their quotient is the double nearest the decimal. The float
+// nearest that double is the float nearest the decimal too (a halfway
+// point between floats that lay strictly between the two would be a
+// nearer double), unless the double is itself such a halfway point. False
+// there and outside those bounds, where only a full read is exact.
+template <typename Value>
+bool ExactQuotient(std::uint64_t digits, std::size_t fraction, bool negative, Value& value) {
+  static constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+  if (digits > kExactIntegers || fraction >= kPowersOfTen.size()) return false;
+  const double quotient = static_cast<double>(digits) / kPowersOfTen[fraction];
+  if constexpr (std::is_same_v<Value, float>) {
+    // The 29 bits below a float's 24 bits of mantissa: one and all zeros
+    // halfway between two floats.
+    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+    if ((std::bit_cast<std::uint64_t>(quotient) & kBelowFloat) == kHalfway) return false;
+  }
+  value = static_cast<Value>(negative ? -quotient : quotient);
+  return true;
+}
 
 // True for the texts that stand for NaN and the infinities.
 bool IsSpecial(std::string_view text);

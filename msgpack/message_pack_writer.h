@@ -29,9 +29,10 @@ class MessagePackWriter {
 
   // The most bytes that an integer's form takes.
   static constexpr std::size_t kLongestInteger = 9;
-  // The forms of Integer() and Unsigned(), written at `out`, which has
-  // room for kLongestInteger bytes: their sizes. For a caller that joins
-  // several forms before it appends them in one go.
+  // The forms of Integer() and Unsigned() (and of the floats and the
+  // string header below), written at `out`, which has room for
+  // kLongestInteger bytes: their sizes. For a caller that joins several
+  // forms before it appends them in one go.
   static std::size_t PutInteger(std::int64_t value, char* out) {
     if (value >= 0) return PutUnsigned(static_cast<std::uint64_t>(value), out);
     const auto bits = static_cast<std::uint64_t>(value);
@@ -47,6 +48,21 @@ class MessagePackWriter {
     if (value <= 0xffff) return PutFixed(0xcd, value, 2, out);
     if (value <= 0xffffffff) return PutFixed(0xce, value, 4, out);
     return PutFixed(0xcf, value, 8, out);
+  }
+  static std::size_t PutFloat32(float value, char* out) {
+    return PutFixed(0xca, std::bit_cast<std::uint32_t>(value), 4, out);
+  }
+  static std::size_t PutFloat64(double value, char* out) {
+    return PutFixed(0xcb, std::bit_cast<std::uint64_t>(value), 8, out);
+  }
+  // The header of String() for `length` bytes, in the same room.
+  // REQUIRES: length <= kMaxLength
+  static std::size_t PutStringHeader(std::uint64_t length, char* out) {
+    assert(length <= kMaxLength);
+    if (length < 32) return PutFixed(static_cast<std::uint8_t>(0xa0 | length), 0, 0, out);
+    if (length <= 0xff) return PutFixed(0xd9, length, 1, out);
+    if (length <= 0xffff) return PutFixed(0xda, length, 2, out);
+    return PutFixed(0xdb, length, 4, out);
   }
   // Bytes already formed, such as by the two above.
   void Formed(std::string_view bytes) { out_.append(bytes); }
