@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "text/base64_blocks.h"
 #include "text/decimal_digits.h"
 #include "text/decimal_length.h"
 #include "text/integer_text.h"
@@ -86,6 +87,11 @@ constexpr auto kBase64Pairs = [] {
 }  // namespace
 
 char* FormatBase64(char* out, Bytes bytes) {
+  const std::size_t blocks = Base64Blocks::Format(out, bytes);
+  return FormatBase64ByGroups(out + blocks / 3 * 4, bytes.subspan(blocks));
+}
+
+char* FormatBase64ByGroups(char* out, Bytes bytes) {
   std::size_t i = 0;
   for (; bytes.size() - i >= 3; i += 3) {
     const std::uint32_t group =

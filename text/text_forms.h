@@ -49,6 +49,9 @@ char* FormatIsoUtcDateTime(char* out, UtcInstant instant);
 char* FormatHex(char* out, Bytes bytes);
 // Base64 (RFC 4648, with "=" padding); `out` has room for 4 * ceil(bytes.size() / 3).
 char* FormatBase64(char* out, Bytes bytes);
+// The same, three bytes a step without the vector kernel of Base64Blocks:
+// the rest behind its blocks, and the processors without it.
+char* FormatBase64ByGroups(char* out, Bytes bytes);
 
 constexpr std::string_view BooleanText(bool value) { return value ? "True" : "False"; }
 
