@@ -12,23 +12,30 @@ bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == 
 }  // namespace
 
 std::optional<std::string> PacketEncoder::Line(std::string_view text, LineNumber number) {
-  if (IsBlank(text)) return std::nullopt;
+  // A line that opens an object is not blank: no scan for white space.
+  if ((text.empty() || text[0] != '{') && IsBlank(text)) return std::nullopt;
   const std::size_t before = frame_.size();
-  MessageEncoder::Outcome outcome = messages_.Encode(text, frame_);
-  const std::string error =
-      outcome.error.empty() ? "" : ErrorText::Joined({"line ", std::to_string(number), ": ", outcome.error});
-  // A line that does not say its group may belong to the one open: that
-  // stays unwritten.
-  if (!error.empty() && !outcome.group) return error;
-  if (outcome.group != group_) {
-    // A new group: the one before is whole, and the message just appended
-    // (if any) begins the new one.
-    if (group_) WriteGroup(before);
-    group_ = outcome.group;
-  }
-  if (!error.empty()) return error;
+  const MessageEncoder::Outcome outcome = messages_.Encode(text, frame_);
+  if (!outcome.error.empty()) return Refused(outcome, number, before);
+  NextGroup(outcome.group, before);
   hasMessages_ = hasMessages_ || outcome.message;
   return std::nullopt;
+}
+
+void PacketEncoder::NextGroup(std::optional<std::int64_t> group, std::size_t before) {
+  if (group == group_) return;
+  // A new group: the one before is whole, and the message just appended
+  // (if any) begins the new one.
+  if (group_) WriteGroup(before);
+  group_ = group;
+}
+
+std::string PacketEncoder::Refused(const MessageEncoder::Outcome& outcome, LineNumber number,
+                                   std::size_t before) {
+  // A line that does not say its group may belong to the one open: that
+  // stays unwritten.
+  if (outcome.group) NextGroup(outcome.group, before);
+  return ErrorText::Joined({"line ", std::to_string(number), ": ", outcome.error});
 }
 
 void PacketEncoder::WriteGroup(std::size_t size) {

@@ -31,6 +31,11 @@ class PacketEncoder {
   void Finish() { WriteGroup(frame_.size()); }
 
  private:
+  // Ends the open group when `group` (that of the line just read, whose
+  // message begins at `before` in the frame) is another one.
+  void NextGroup(std::optional<std::int64_t> group, std::size_t before);
+  // The message of a line refused, after the groups before it are written.
+  std::string Refused(const MessageEncoder::Outcome& outcome, LineNumber number, std::size_t before);
   // Writes the group held in the first `size` bytes of the frame and drops
   // them; what follows is the next group's.
   void WriteGroup(std::size_t size);

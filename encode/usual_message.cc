@@ -111,6 +111,16 @@ class Cursor {
     return true;
   }
 
+  // A scalar code, one digit. (A digit after it, the caller's next literal
+  // refuses.)
+  bool ScalarCode(std::uint8_t& code) {
+    const auto digit = static_cast<unsigned char>(*p_ - '0');
+    if (digit > static_cast<unsigned char>(DataType::Str)) return false;
+    code = digit;
+    ++p_;
+    return true;
+  }
+
   // The type name of a scalar code, with its closing quote.
   bool TypeName(std::uint8_t code) {
     struct Name {
@@ -204,7 +214,6 @@ class Cursor {
   }
   std::int64_t topic = 0;
   std::int64_t ticks = 0;
-  std::int64_t code = 0;
   std::string_view ignored;
   if (!scan.Integer(topic) || update == (topic == kRttTopic)) return false;
   if (!scan.Take(",\"timestamp\":\"") || !scan.String(ignored) || !scan.Take(",\"ticks\":") ||
@@ -212,9 +221,7 @@ class Cursor {
     return false;
   // An RTT request is the one at 0 ticks.
   if (!update && request != (ticks == 0)) return false;
-  if (!scan.Take(",\"code\":") || !scan.Integer(code)) return false;
-  if (code < 0 || code > static_cast<std::int64_t>(DataType::Str)) return false;
-  dataType = static_cast<std::uint8_t>(code);
+  if (!scan.Take(",\"code\":") || !scan.ScalarCode(dataType)) return false;
   if (scan.Take(",\"type\":\"") && !scan.TypeName(dataType)) return false;
   if (!scan.Take(",\"value\":")) return false;
   out[0] = static_cast<char>(0x94);  // four elements

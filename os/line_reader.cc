@@ -20,7 +20,7 @@ std::size_t LineReader::FindNewline(std::size_t from, std::size_t to) const {
   return found == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
 }
 
-std::optional<std::string_view> LineReader::Next() {
+std::optional<std::string_view> LineReader::NextAfterRead() {
   while (error_ == 0) {
     const std::size_t newline = FindNewline(scanned_, end_);
     if (newline < end_) return Take(newline, newline + 1);
@@ -36,16 +36,6 @@ std::optional<std::string_view> LineReader::Next() {
 
 bool LineReader::NextNeedsRead() const {
   return !atEnd_ && error_ == 0 && FindNewline(scanned_, end_) == end_;
-}
-
-// The line from begin_ to `end`, its LF excluded; reading goes on at `next`.
-std::string_view LineReader::Take(std::size_t end, std::size_t next) {
-  std::size_t stop = end;
-  if (next > end && stop > begin_ && buffer_[stop - 1] == '\r') --stop;
-  const std::string_view line(buffer_.data() + begin_, stop - begin_);
-  begin_ = scanned_ = next;
-  ++lineNumber_;
-  return line;
 }
 
 // Reads one more chunk behind the unread text.
