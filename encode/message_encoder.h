@@ -31,6 +31,12 @@ class MessageEncoder {
   // Route::Reader reads every line through the JSON reader's tokens, to
   // check that the quicker reads give the same outcome.
   Outcome Encode(std::string_view line, std::string& frame, JsonTokens::Route route = JsonTokens::Route::Any);
+  // The usual line alone (see UsualMessage): true with its message
+  // appended and its group set, false (nothing changed) where Encode() is
+  // needed. A quicker first step than Encode(), which takes it too.
+  bool EncodeUsual(std::string_view line, std::optional<std::int64_t>& group, std::string& frame) {
+    return usual_.Write(line, grouped_, group, frame);
+  }
 
  private:
   // The parts of the object whose tokens json_ holds, or its error (the

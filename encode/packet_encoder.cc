@@ -15,6 +15,11 @@ std::optional<std::string> PacketEncoder::Line(std::string_view text, LineNumber
   // A line that opens an object is not blank: no scan for white space.
   if ((text.empty() || text[0] != '{') && IsBlank(text)) return std::nullopt;
   const std::size_t before = frame_.size();
+  if (std::optional<std::int64_t> group; messages_.EncodeUsual(text, group, frame_)) {
+    NextGroup(group, before);
+    hasMessages_ = true;
+    return std::nullopt;
+  }
   const MessageEncoder::Outcome outcome = messages_.Encode(text, frame_);
   if (!outcome.error.empty()) return Refused(outcome, number, before);
   NextGroup(outcome.group, before);
