@@ -43,24 +43,28 @@ inline std::uint64_t NonDigits(std::uint64_t word) {
   return ((word - kLow * '0') | (word + kLow * (0x7f - '9')) | word) & kHigh;
 }
 
-// The value of eight decimal digits, the first in the lowest byte: pairs of
-// digits, then pairs of pairs, by multiplication.
+// The value of eight digit values (each byte 0 to 9), the first in the
+// lowest byte: pairs of digits, then pairs of pairs, by multiplication.
+[[gnu::always_inline]] inline std::uint32_t DigitValuesValue(std::uint64_t values) {
+  values = values * 10 + (values >> 8);
+  constexpr std::uint64_t kPairs = 0x000000ff000000ff;
+  values = ((values & kPairs) * (100 + (std::uint64_t{1000000} << 32)) +
+            ((values >> 16) & kPairs) * (1 + (std::uint64_t{10000} << 32))) >>
+           32;
+  return static_cast<std::uint32_t>(values);
+}
+
+// The value of eight decimal digits, the first in the lowest byte.
 // REQUIRES: NonDigits(word) == 0
 [[gnu::always_inline]] inline std::uint32_t EightDigitsValue(std::uint64_t word) {
-  word -= kLow * '0';
-  word = word * 10 + (word >> 8);
-  constexpr std::uint64_t kPairs = 0x000000ff000000ff;
-  word = ((word & kPairs) * (100 + (std::uint64_t{1000000} << 32)) +
-          ((word >> 16) & kPairs) * (1 + (std::uint64_t{10000} << 32))) >>
-         32;
-  return static_cast<std::uint32_t>(word);
+  return DigitValuesValue(word - kLow * '0');
 }
 
 // The value of the first `count` (1 to 8) bytes of `word`, decimal digits:
-// moved to the top, behind zeros.
+// their digit values moved to the top, behind zeros. (What the subtraction
+// borrows from the bytes after them is shifted out with those.)
 [[gnu::always_inline]] inline std::uint32_t LeadingDigitsValue(std::uint64_t word, std::size_t count) {
-  if (count == 8) return EightDigitsValue(word);
-  return EightDigitsValue(word << (64 - 8 * count) | (kLow * '0') >> (8 * count));
+  return DigitValuesValue((word - kLow * '0') << (64 - 8 * count));
 }
 
 // Whether the bytes at `p` are those of `word`, a literal of 4 to 16 bytes

@@ -79,8 +79,8 @@ class Cursor {
     if (*p == '.') {
       ++p;
       const std::uint64_t whole = digits;
-      // No leading 0 to refuse after a point: count the fraction's own way.
-      if (!FractionDigits(p, digits, fraction)) return false;
+      // After a point, a leading 0 is a digit like any other.
+      if (!Run(p, digits, fraction)) return false;
       if (count + fraction > 17) return false;
       digits += whole * PowerOfTen(fraction);
       p += fraction;
@@ -153,23 +153,19 @@ class Cursor {
     return power * kPowersOfTen[count];
   }
 
-  // The decimal digits at `p`, at least one and no leading 0 unless alone:
-  // their count (up to 19 counted exactly, more as 19 or more) and, for up
-  // to 19, their value. Eight bytes a step.
+  // Run(), the first digit no 0 unless alone.
   [[gnu::always_inline]] static bool Digits(const char* p, std::uint64_t& value, std::size_t& count) {
-    if (!Run(p, value, count) || count == 0) return false;
-    return count == 1 || *p != '0';
+    return Run(p, value, count) && (count == 1 || *p != '0');
   }
-  // Digits after a point: at least one.
-  static bool FractionDigits(const char* p, std::uint64_t& value, std::size_t& count) {
-    return Run(p, value, count) && count > 0;
-  }
+  // The decimal digits at `p`, at least one: their count (exact up to 19,
+  // beyond that 20 or more) and, up to 19, their value. Eight bytes a step.
   [[gnu::always_inline]] static bool Run(const char* p, std::uint64_t& value, std::size_t& count) {
     std::uint64_t word = ByteWords::Load(p);
     std::uint64_t others = ByteWords::NonDigits(word);
     if (others != 0) {
       count = ByteWords::FirstFlagged(others);
-      value = count == 0 ? 0 : ByteWords::LeadingDigitsValue(word, count);
+      if (count == 0) return false;
+      value = ByteWords::LeadingDigitsValue(word, count);
       return true;
     }
     value = ByteWords::EightDigitsValue(word);
