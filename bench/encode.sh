@@ -7,14 +7,18 @@
 # and are left out of the JSON first. Each is timed ROUNDS times, the best
 # run counting, by the wall clock and by processor time (user and system);
 # the two sides take turns. Target: 20 times Python's rate.
+# With INSTRUCTIONS=1, also callgrind's instructions a line for each side,
+# which the machine's load does not move: the difference between runs on
+# the first 50,000 and the first 100,000 lines, so that starting costs
+# drop out.
 #
-#   bench/encode.sh [SAMPLE [ROUNDS]]
+#   [INSTRUCTIONS=1] bench/encode.sh [SAMPLE [ROUNDS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sample=${1:-200000}
 rounds=${2:-3}
-tools/install-deps.sh bc libbenchmark-dev
+tools/install-deps.sh bc libbenchmark-dev ${INSTRUCTIONS:+valgrind}
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 4 >/dev/null
 binary=$PWD/build/bench/wirepeek
@@ -68,3 +72,21 @@ for row in "wall $ours $theirs $rate $python_rate" "processor $ours_cpu $theirs_
   printf '| %s | %d bytes | %d | %.2f s | %.0f | %.2f s | %.0f | %.1f |\n' "$name" "$(stat -c %s "$work/json")" "$all" \
     "$a" "$r" "$b" "$p" "$(echo "$r / $p" | bc -l)"
 done
+
+if [ -n "${INSTRUCTIONS:-}" ]; then
+  head -n 50000 "$work/json" >"$work/half"
+  head -n 100000 "$work/json" >"$work/whole"
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ { print $4 }'
+  }
+  per_line() {
+    local half whole
+    half=$(instructions "$@" <"$work/half")
+    whole=$(instructions "$@" <"$work/whole")
+    echo $(((whole - half) / 50000))
+  }
+  ours=$(per_line "$binary" --encode -l)
+  theirs=$(per_line "$python" bench/encode_msgpack.py)
+  printf '\n| instructions a line | wirepeek --encode -l | Python msgpack | x |\n|---|---:|---:|---:|\n'
+  printf '| lines 50,001 to 100,000 | %d | %d | %.1f |\n' "$ours" "$theirs" "$(echo "$theirs / $ours" | bc -l)"
+fi
