@@ -391,7 +391,7 @@ class DumpText {
     switch (token.role.kind) {
       case Kind::Message:
         end = Put(end, "message ");
-        end = IntegerText::Write(end, token.message);
+        end = putNumber(end, messages_, token.message);
         break;
       case Kind::Element:
         end = Put(end, "element [");
@@ -705,9 +705,11 @@ class DumpText {
   std::int32_t width_ = 1;
   std::size_t rightShift_ = 0;
   std::uint64_t rightFill_ = 0;
-  // The digits of the last line's offset, message end, element index and
-  // payload offset, which the next line's mostly follow closely.
+  // The digits of the last line's offset, message number, message end,
+  // element index and payload offset, which the next line's mostly follow
+  // closely.
   RunningDecimal offsets_;
+  RunningDecimal messages_;
   RunningDecimal messageEnds_;
   RunningDecimal elements_;
   RunningDecimal payloadOffsets_;
