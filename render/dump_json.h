@@ -263,9 +263,14 @@ class DumpJson {
   }
 
   // A number that steps along with the objects, as an offset or an index
-  // does; its digits from `counter` while they fit one word.
+  // does; its digits from `counter` while they fit one word. The indices of
+  // small containers, below 100, step back often and come from the table.
   template <typename S>
   static void putNumber(S& s, RunningDecimal& counter, std::int32_t value) {
+    if (value < 100) {
+      putSmall(s, value);
+      return;
+    }
     if (value >= 100'000'000) {
       s.WriteInt64(value);
       return;

@@ -391,7 +391,7 @@ class DumpText {
     switch (token.role.kind) {
       case Kind::Message:
         end = Put(end, "message ");
-        end = IntegerText::Write(end, token.message);
+        end = putNumber(end, messages_, token.message);
         break;
       case Kind::Element:
         end = Put(end, "element [");
@@ -427,9 +427,17 @@ class DumpText {
     return std::max(end, at + kRoleWidth) + 2;
   }
   // A number that steps along with the lines, as an index or an offset
-  // does; its digits from `counter` while they fit one word.
+  // does; its digits from `counter` while they fit one word. The indices of
+  // small containers, below 100, are one pair of digits.
   // REQUIRES: `value` >= 0.
   static char* putNumber(char* at, RunningDecimal& counter, std::int32_t value) {
+    if (value < 100) {
+      const char* pair = &TextForms::kDigitPairs[std::size_t{2} * static_cast<std::size_t>(value)];
+      const std::size_t skip = value < 10 ? 1 : 0;
+      at[0] = pair[skip];
+      at[1] = pair[1];
+      return at + 2 - skip;
+    }
     if (value >= kWordLimit) return IntegerText::Write(at, value);
     const std::uint64_t digits = counter.Digits(static_cast<std::uint32_t>(value));
     const unsigned zeros = IntegerText::LeadingZeros(digits);
@@ -697,9 +705,11 @@ class DumpText {
   std::int32_t width_ = 1;
   std::size_t rightShift_ = 0;
   std::uint64_t rightFill_ = 0;
-  // The digits of the last line's offset, message end, element index and
-  // payload offset, which the next line's mostly follow closely.
+  // The digits of the last line's offset, message number, message end,
+  // element index and payload offset, which the next line's mostly follow
+  // closely.
   RunningDecimal offsets_;
+  RunningDecimal messages_;
   RunningDecimal messageEnds_;
   RunningDecimal elements_;
   RunningDecimal payloadOffsets_;

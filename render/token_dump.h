@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/bytes.h"
@@ -9,8 +11,10 @@
 #include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "render/dumped_token.h"
+#include "render/held_tokens.h"
 #include "render/message_origin.h"
 #include "render/token_extents.h"
+#include "walk/container_stack.h"
 #include "walk/ignored_walk_events.h"
 #include "walk/message_head.h"
 #include "walk/token_role.h"
@@ -27,13 +31,19 @@ class TokenDump : public IgnoredWalkEvents {
  public:
   explicit TokenDump(Writer& writer) : writer_(writer) {}
 
-  // Each frame before its walk: measured once ahead, for the extents.
+  // Each frame before its walk. Its extents come from holding each message
+  // until it ends, or, once a message is too long or not clean, from a walk
+  // ahead for the rest of the frame.
   void BeginFrame(Bytes frame) {
     frame_ = frame;
     message_ = 0;
     inPayload_ = false;
     failure_ = -1;
-    extents_.Measure(frame);
+    measured_ = false;
+    openings_ = 0;
+    lastEnd_ = 0;
+    messageEnd_ = 0;
+    held_.Clear();
     writer_.BeginFrame(frame);
   }
 
@@ -65,6 +75,7 @@ class TokenDump : public IgnoredWalkEvents {
   }
 
   void Error(const WalkError& error) {
+    measure();
     ++errorLines_;
     errorText_.clear();
     AppendMessage(error, errorText_);
@@ -73,40 +84,97 @@ class TokenDump : public IgnoredWalkEvents {
   }
 
   void Token(std::int32_t offset, std::int32_t length, TokenRole role) {
-    DumpedToken token = describe(offset, role);
+    if (held_.Full()) measure();
+    DumpedToken& token = held_.Next();
+    describe(token, offset, role);
     token.bytes = frame_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     DumpedTokens::Decode(token);
     token.extent = length;
-    if (role.kind == TokenRole::Kind::Message || token.IsOpening()) {
-      const std::int32_t end = extents_.NextEnd();
-      token.extent = end < 0 ? end : end - offset;
-    }
     if (role.kind == TokenRole::Kind::Key) key_ = token.data;
     if (role.kind == TokenRole::Kind::RawPayload) {
       inPayload_ = true;
       payloadStart_ = offset + length - static_cast<std::int32_t>(token.data.size());
     }
-    writer_.Token(token);
+    const bool opens = role.kind == TokenRole::Kind::Message || token.IsOpening();
+    if (measured_) {
+      if (opens) token.extent = measuredExtent(openings_++, offset);
+      writer_.Token(token);
+      return;
+    }
+    // Where the open containers and the message end, as the walk ahead
+    // finds them: a raw payload's message ends with the payload.
+    lastEnd_ = offset + length;
+    if (!inPayload_ || role.kind == TokenRole::Kind::RawPayload) messageEnd_ = lastEnd_;
+    if (opens) {
+      ++openings_;
+      held_.HoldOpening();
+    } else if (!held_.Empty()) {
+      held_.Hold();
+    } else {
+      writer_.Token(token);
+    }
   }
+  void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) { close(lastEnd_); }
+  void CutContainer(bool /*isMap*/) { close(lastEnd_); }
+  void EndMessage(const MessageHead& /*head*/) { close(messageEnd_); }
+  void EndFrame(const ContainerStack& /*open*/) {
+    if (!held_.Empty()) measure();
+  }
+  void CloseAfterOutOfMemory(const ContainerStack& /*open*/) { measure(); }
+
   // An extension or a (never used) code, which the walk leaves in place.
   void UnreadToken(std::int32_t offset, TokenRole role) {
-    DumpedToken token = describe(offset, role);
+    measure();
+    DumpedToken token;
+    describe(token, offset, role);
     token.bytes = DumpedTokens::UnreadBytes(frame_, static_cast<std::size_t>(offset));
     token.value = DumpedToken::Value::NotRead;
     token.extent = static_cast<std::int32_t>(token.bytes.size());
     writer_.Token(token);
   }
-  void PayloadNotRead(std::int32_t offset, std::int32_t length) { writer_.NotRead(offset, length, 2); }
+  void PayloadNotRead(std::int32_t offset, std::int32_t length) {
+    measure();
+    writer_.NotRead(offset, length, 2);
+  }
   void PayloadFailure(std::int32_t offset) { failure_ = offset; }
 
  private:
+  // The innermost held opening ends at `end`; the held lines go out when
+  // it was the last one open.
+  void close(std::int32_t end) {
+    if (!measured_ && held_.Close(end)) release();
+  }
+  void release() {
+    for (const DumpedToken& token : held_.Tokens()) writer_.Token(token);
+    held_.Clear();
+  }
+  // From here to the frame's end, the extents come from the walk ahead,
+  // which reads an error, a token met again or a budget spent as the walk
+  // does; the held lines take theirs from it and go out. A clean walk never
+  // spends the budget: each token it hears is a range of bytes of its own in
+  // the frame or in a payload within it.
+  void measure() {
+    if (measured_) return;
+    measured_ = true;
+    extents_.Measure(frame_);
+    std::size_t opening = openings_ - held_.Openings().size();
+    const std::span<DumpedToken> tokens = held_.Tokens();
+    for (const std::uint32_t at : held_.Openings()) {
+      tokens[at].extent = measuredExtent(opening++, tokens[at].offset);
+    }
+    release();
+  }
+  std::int32_t measuredExtent(std::size_t opening, std::int32_t offset) const {
+    const std::int32_t end = extents_.EndOf(opening);
+    return end < 0 ? end : end - offset;
+  }
+
   // Where the token stands: the message it is in, its depth, its place in
   // the payload.
-  DumpedToken describe(std::int32_t offset, TokenRole role) {
+  void describe(DumpedToken& token, std::int32_t offset, TokenRole role) {
     using Kind = TokenRole::Kind;
     // Only what every line reads is set here; the value's members are set
     // by its kind.
-    DumpedToken token;
     token.offset = offset;
     token.role = role;
     if (role.kind == Kind::Message) {
@@ -133,12 +201,16 @@ class TokenDump : public IgnoredWalkEvents {
         break;
     }
     token.key = role.kind == Kind::KeyedValue ? key_ : Bytes();
-    return token;
   }
 
   Writer& writer_;
   Bytes frame_;
   TokenExtents extents_;
+  HeldTokens held_;
+  bool measured_ = false;     // the rest of the frame by the walk ahead
+  std::size_t openings_ = 0;  // of the frame so far
+  std::int32_t lastEnd_ = 0;  // of the last token heard
+  std::int32_t messageEnd_ = 0;
   std::int32_t message_ = 0;
   bool inPayload_ = false;
   std::int32_t payloadStart_ = 0;

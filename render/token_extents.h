@@ -16,8 +16,9 @@ namespace wirepeek {
 
 // Where each message and each non-empty container ends, as far as the walk
 // reads it: found by walking the frame once ahead of the dump, which then
-// shows a container's whole extent on the line of its header. The walk is
-// the same both times, so the openings come in the same order.
+// shows a container's whole extent on the line of its header, where it
+// cannot hold the message's lines until its end. The walk is the same both
+// times, so the openings come in the same order.
 class TokenExtents {
  public:
   // An extent that a fatal error cut short.
@@ -41,11 +42,10 @@ class TokenExtents {
       for (const std::size_t open : open_) ends_[open] = kUnmeasured;
       unmeasured_ = true;
     }
-    next_ = 0;
   }
-  // The end of the next opening, in the order of the walk.
-  std::int32_t NextEnd() {
-    if (next_ < ends_.size()) return ends_[next_++];
+  // The end of the opening `index` of the walk, from 0.
+  std::int32_t EndOf(std::size_t index) const {
+    if (index < ends_.size()) return ends_[index];
     return unmeasured_ ? kUnmeasured : kCut;
   }
 
@@ -104,7 +104,6 @@ class TokenExtents {
   // Kept from frame to frame, so that they grow only with the largest.
   std::vector<std::int32_t> ends_;
   std::vector<std::size_t> open_;  // indices into ends_, innermost last
-  std::size_t next_ = 0;
   bool unmeasured_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -252,6 +253,53 @@ TEST(TokenDump, ColoursATerminal) {
             Normalized({{C::Red, "Error: Unexpected msgpack code 1 (positive fixint) encountered at 0\n"},
                         {C::DarkGray, "0     01\n"},
                         {C::Red, "      ^^\n"}}));
+}
+
+// Each message's and container's extent, whether the dump held the message
+// until it ended or measured the frame ahead: for a message too long to
+// hold, and after an error, the rest of the frame takes the walk ahead, and
+// every opening must still get its own extent.
+TEST(TokenDump, ShowsEachOpeningItsOwnExtent) {
+  // Where an opening's header is, how long it is, and its extent.
+  struct Opening {
+    std::size_t offset;
+    int length;
+    std::string_view extent;
+  };
+  struct Part {
+    Frame bytes;
+    std::vector<Opening> openings;  // offsets in the part
+  };
+  const Part text = {{0x94, 0x01, 0x00, 0x04, 0xa2, 'a', 'b'}, {{0, 1, "7"}}};
+  Part longArray = {{0x94, 0x02, 0x00, 0x12, 0xdc, 0x01, 0x2c}, {{0, 1, "307"}, {4, 3, "303"}}};
+  longArray.bytes.insert(longArray.bytes.end(), 300, 0x01);
+  const Part payload = {{0x94, 0x03, 0x00, 0x05, 0xc4, 0x06, 0x81, 0xa1, 'a', 0x92, 0x01, 0x02},
+                        {{0, 1, "12"}, {6, 1, "6"}, {9, 1, "3"}}};
+  const Part cut = {{0x94, 0x04, 0x00, 0x12, 0x92, 0x01}, {{0, 1, "null"}, {4, 1, "null"}}};
+  const std::vector<std::vector<const Part*>> frames = {
+      {&text, &payload, &text},
+      {&text, &longArray, &payload, &text},
+      {&payload, &text, &cut},
+      {&text, &payload, &longArray, &longArray, &payload, &cut},
+  };
+  for (const std::vector<const Part*>& parts : frames) {
+    Frame frame;
+    std::vector<Opening> openings;
+    for (const Part* part : parts) {
+      for (const Opening& opening : part->openings) {
+        openings.push_back({frame.size() + opening.offset, opening.length, opening.extent});
+      }
+      frame.insert(frame.end(), part->bytes.begin(), part->bytes.end());
+    }
+    const std::string json = Dump<DumpJson, JsonSink>(frame);
+    for (const Opening& opening : openings) {
+      const std::string member = "\"offset\":" + std::to_string(opening.offset) +
+                                 ",\"length\":" + std::to_string(opening.length) +
+                                 ",\"extent\":" + std::string(opening.extent) + ",";
+      EXPECT_NE(json.find(member), std::string::npos)
+          << member << " in a frame of " << parts.size() << " parts";
+    }
+  }
 }
 
 // --json: an object a token, and an error as --json writes one outside a
