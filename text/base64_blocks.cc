@@ -1,6 +1,7 @@
 #include "text/base64_blocks.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <tmmintrin.h>
 #define WIREPEEK_BASE64_BLOCKS 1
 #endif
@@ -47,9 +48,14 @@ namespace {
 }  // namespace
 
 bool Available() {
-  static const bool available = []() -> bool {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
+  // Asked of cpuid itself at the first use: the compiler's own processor
+  // model would be filled in at every start, also of runs with no Base64.
+  static const bool available = [] {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
   }();
   return available;
 }
