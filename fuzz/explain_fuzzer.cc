@@ -19,6 +19,7 @@
 #include "render/dump_json.h"
 #include "render/dump_text.h"
 #include "render/token_dump.h"
+#include "render/token_extents.h"
 #include "sink/json_sink.h"
 #include "sink/output_buffer.h"
 #include "sink/plain_sink.h"
@@ -63,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const wirepeek::fuzz::OutputBudgetSpent&) {
     return 0;
   }
+  // Each opening's extent, whether the dump held its message or measured
+  // the frame ahead, is what the walk ahead alone finds.
+  wirepeek::TokenExtents extents;
+  extents.Measure(frame);
+  std::size_t nextOpening = 0;
   static simdjson::dom::parser parser;
   std::string_view output = json.Text();
   std::size_t nextError = 0;
@@ -88,6 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (object["length"].get(length) != simdjson::SUCCESS) Fail("no length", line);
     if (offset < 0 || length < 1 || static_cast<std::size_t>(offset + length) > size)
       Fail("a token outside the frame", line);
+    simdjson::dom::element extent;
+    if (object["extent"].get(extent) != simdjson::SUCCESS) continue;
+    const std::int32_t end = extents.EndOf(nextOpening++);
+    std::int64_t shown = 0;
+    const bool number = extent.get_int64().get(shown) == simdjson::SUCCESS;
+    if (end < 0 ? !extent.is_null() : !number || shown != end - offset)
+      Fail("an extent that the walk ahead does not find", line);
   }
   if (nextError != errors.size()) Fail("a text error the dump lacks", errors[nextError].message);
   return 0;
