@@ -51,9 +51,18 @@ class JsonSink {
   void Flush() { buffer_.Flush(); }
 
   void WriteBase64(Bytes bytes) {
-    // Whole groups of three, so that padding comes only at the very end.
+    // Whole groups of three, so that padding comes only at the very end:
+    // runs of them straight into the buffer while it has room, where the
+    // block kernel gets long stretches, and short chunks near its end.
     constexpr std::size_t kChunk = TextForms::kMaxLength / 4 * 3;
+    constexpr std::size_t kRun = 3 * 1024;
     while (!bytes.empty()) {
+      const Bytes run = bytes.first(std::min(kRun, bytes.size()));
+      if (buffer_.HasRoom((run.size() + 2) / 3 * 4)) {
+        buffer_.Commit(TextForms::FormatBase64(buffer_.End(), run));
+        bytes = bytes.subspan(run.size());
+        continue;
+      }
       const Bytes chunk = bytes.first(std::min(kChunk, bytes.size()));
       PutFormatted(TextForms::FormatBase64, chunk);
       bytes = bytes.subspan(chunk.size());
