@@ -50,7 +50,9 @@ class JsonSink {
   // Hands what is buffered to the device now, as before a wait for input.
   void Flush() { buffer_.Flush(); }
 
-  void WriteBase64(Bytes bytes) {
+  // Out of line: binaries are rare, and their loop would crowd the
+  // renderers' usual road.
+  [[gnu::noinline]] void WriteBase64(Bytes bytes) {
     // Whole groups of three, so that padding comes only at the very end:
     // runs of them straight into the buffer while it has room, where the
     // block kernel gets long stretches, and short chunks near its end.
