@@ -57,7 +57,7 @@ class JsonSink {
     // runs of them straight into the buffer while it has room, where the
     // block kernel gets long stretches, and short chunks near its end.
     constexpr std::size_t kChunk = TextForms::kMaxLength / 4 * 3;
-    constexpr std::size_t kRun = 3 * 1024;
+    constexpr std::size_t kRun = std::size_t{3} * 1024;
     while (!bytes.empty()) {
       const Bytes run = bytes.first(std::min(kRun, bytes.size()));
       if (buffer_.HasRoom((run.size() + 2) / 3 * 4)) {
