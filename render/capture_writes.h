@@ -34,8 +34,9 @@ void JsonReport(JsonSink& out, const CaptureContext& context, const CaptureRepor
   out.Write("}\n");
 }
 
-// A capture's red error line, at a position in a stream or the file, the
-// same from every text renderer.
+// A red error line at a position: a capture's, in a stream or the file,
+// the same from every text renderer, and the dump's at an offset in the
+// frame.
 template <typename Sink>
 void ErrorLine(Sink& out, std::string_view message, std::uint64_t position) {
   out.SetForegroundColor(ConsoleColor::Red);

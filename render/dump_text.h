@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "base/bytes.h"
@@ -105,14 +104,7 @@ class DumpText {
   // offset it names, with a caret under the byte there; and for a failure
   // inside a raw payload, the same around the inner token that failed.
   void Error(std::string_view message, std::int32_t offset, std::int32_t innerOffset) {
-    out_.SetForegroundColor(ConsoleColor::Red);
-    std::string line = "Error: ";
-    line += message;
-    line += " at ";
-    line += std::to_string(offset);
-    out_.WriteData(line);
-    out_.WriteLine();
-    out_.SetForegroundColor(ConsoleColor::White);
+    CaptureWrites::ErrorLine(out_, message, static_cast<std::uint64_t>(offset));
     const std::int32_t first = writeWindow(offset);
     writeCaret(offset - first, "");
     if (innerOffset < 0) return;
