@@ -1,7 +1,8 @@
 #include "input/base64_blocks.h"
 
+#include "base/vector_unit.h"
+
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <array>
@@ -88,34 +89,12 @@ alignas(32) constexpr Table kGroupBytes = Twice({2, 1, 0, 6, 5, 4, 10, 9, 8, 14,
   return taken;
 }
 
-enum class VectorUnit { None, Ssse3, Avx2 };
-
-// Asked once, and only by a text long enough for a block. AVX2 needs the
-// operating system to save the wide registers too.
-VectorUnit DetectVectorUnit() {
-  unsigned eax = 0;
-  unsigned ebx = 0;
-  unsigned ecx = 0;
-  unsigned edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_SSSE3) == 0) return VectorUnit::None;
-  const bool savesWideRegisters = (ecx & bit_OSXSAVE) != 0 && [] {
-    unsigned low = 0;
-    unsigned high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (low & 6) == 6;
-  }();
-  if (savesWideRegisters && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0) {
-    return VectorUnit::Avx2;
-  }
-  return VectorUnit::Ssse3;
-}
-
 }  // namespace
 
 std::size_t DecodeBase64Blocks(const std::uint8_t* in, std::size_t size, std::uint8_t* out, std::size_t room,
                                std::size_t& written) {
   if (size < 16) return 0;
-  static const VectorUnit unit = DetectVectorUnit();
+  const VectorUnit unit = DetectedVectorUnit();
   std::size_t taken = 0;
   if (unit == VectorUnit::Avx2) taken = Decode32(in, size, out, room, written);
   if (unit != VectorUnit::None) taken += Decode16(in + taken, size - taken, out, room, written);

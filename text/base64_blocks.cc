@@ -1,7 +1,8 @@
 #include "text/base64_blocks.h"
 
+#include "base/vector_unit.h"
+
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <tmmintrin.h>
 #define WIREPEEK_BASE64_BLOCKS 1
 #endif
@@ -47,18 +48,7 @@ namespace {
 
 }  // namespace
 
-bool Available() {
-  // Asked of cpuid itself at the first use: the compiler's own processor
-  // model would be filled in at every start, also of runs with no Base64.
-  static const bool available = [] {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
-  }();
-  return available;
-}
+bool Available() { return DetectedVectorUnit() != VectorUnit::None; }
 
 std::size_t Format(char* out, Bytes bytes) { return Available() ? FormatBlocks(out, bytes) : 0; }
 
