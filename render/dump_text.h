@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "render/token_extents.h"
 #include "sink/console_color.h"
 #include "sink/short_text.h"
+#include "sink/text_window.h"
 #include "text/decimal_length.h"
 #include "text/digit_pairs.h"
 #include "text/integer_text.h"
@@ -171,9 +173,20 @@ class DumpText {
     }
   }
 
-  // Whether the sink writes the shown part of these packet bytes as they
-  // are, so that a line written in place may hold them.
-  static bool writesAsIs(Bytes bytes) {
+  // Whether the frame holds a whole window from these bytes on, so that
+  // their shown part is checked and copied in one go.
+  bool inWindow(Bytes bytes) const {
+    assert(bytes.data() >= frame_.data() && bytes.data() <= frame_.data() + frame_.size());
+    return frame_.data() + frame_.size() - bytes.data() >= static_cast<std::ptrdiff_t>(TextWindow::kReach);
+  }
+  static TextWindow window(Bytes bytes) {
+    return TextWindow(bytes.data(), std::min(bytes.size(), kStringShown));
+  }
+
+  // Whether the sink writes the shown part of these packet bytes (of the
+  // frame) as they are, so that a line written in place may hold them.
+  bool writesAsIs(Bytes bytes) const {
+    if (inWindow(bytes)) return Sink::WritesAsIs(window(bytes));
     const std::string_view text =
         StringExtensions::AsCharacters(bytes.first(std::min(bytes.size(), kStringShown)));
     for (std::size_t at = 0; at < text.size(); at += ShortText::kMaxLength) {
@@ -393,12 +406,16 @@ class DumpText {
       case Kind::KeyedValue: {
         end = Put(end, "value of \"");
         const std::size_t shown = std::min(token.key.size(), kStringShown);
-        const std::string_view key = StringExtensions::AsCharacters(token.key.first(shown));
-        for (std::size_t piece = 0; piece < key.size(); piece += ShortText::kMaxLength) {
-          const ShortText text(key.substr(piece, ShortText::kMaxLength));
-          text.CopyTo(end + piece);
+        if (inWindow(token.key)) {
+          end = window(token.key).CopyTo(end);
+        } else {
+          const std::string_view key = StringExtensions::AsCharacters(token.key.first(shown));
+          for (std::size_t piece = 0; piece < key.size(); piece += ShortText::kMaxLength) {
+            const ShortText text(key.substr(piece, ShortText::kMaxLength));
+            text.CopyTo(end + piece);
+          }
+          end += shown;
         }
-        end += shown;
         if (token.key.size() > shown) end = Put(end, "...");
         *end++ = '"';
         break;
@@ -518,16 +535,29 @@ class DumpText {
   // A string's first characters, one a byte, and "..." when there are more.
   // Returns its length in characters.
   template <typename S>
-  static std::int32_t writeShort(S& s, Bytes bytes) {
+  std::int32_t writeShort(S& s, Bytes bytes) const {
     const std::size_t shown = std::min(bytes.size(), kStringShown);
-    // In pieces that a line written in place can take.
+    writeShown(s, bytes, shown);
+    if (bytes.size() == shown) return static_cast<std::int32_t>(shown);
+    s.Write("...");
+    return static_cast<std::int32_t>(shown + 3);
+  }
+
+  // The first `shown` bytes: in place as one window where the frame holds
+  // it, else in pieces that a line written in place can take.
+  template <typename S>
+  void writeShown(S& s, Bytes bytes, std::size_t shown) const {
+    if constexpr (Composes<S>) {
+      if (inWindow(bytes)) {
+        // Nothing is written of an empty text, not even its colour.
+        if (shown > 0) s.WriteComposed([&](char* at) { return window(bytes).CopyTo(at); });
+        return;
+      }
+    }
     const std::string_view text = StringExtensions::AsCharacters(bytes.first(shown));
     for (std::size_t at = 0; at < text.size(); at += ShortText::kMaxLength) {
       s.WriteData(text.substr(at, ShortText::kMaxLength));
     }
-    if (bytes.size() == shown) return static_cast<std::int32_t>(shown);
-    s.Write("...");
-    return static_cast<std::int32_t>(shown + 3);
   }
 
   template <typename S>

@@ -7,6 +7,7 @@
 #include "sink/in_place_text.h"
 #include "sink/output_buffer.h"
 #include "sink/short_text.h"
+#include "sink/text_window.h"
 
 namespace wirepeek {
 
@@ -25,6 +26,7 @@ class MonochromeTerminalSink final : public BufferedSink<MonochromeTerminalSink>
   // Whether WriteData and WriteUtf8Data write these bytes as they are, so
   // that a piece written in place may hold them.
   static bool WritesAsIs(ShortText data) { return data.IsPrintable(); }
+  static bool WritesAsIs(const TextWindow& data) { return data.IsPrintable(); }
   void WriteUtf8Data(std::string_view text);
 
   // A piece of at most `maxLength` bytes, written by `write` in place at one

@@ -9,6 +9,7 @@
 #include "sink/in_place_text.h"
 #include "sink/output_buffer.h"
 #include "sink/short_text.h"
+#include "sink/text_window.h"
 
 namespace wirepeek {
 
@@ -36,6 +37,7 @@ class PlainSink final : public BufferedSink<PlainSink> {
   // Whether WriteData and WriteUtf8Data write these bytes as they are, so
   // that a piece written in place may hold them.
   static bool WritesAsIs(ShortText data) { return data.IsAscii(); }
+  static bool WritesAsIs(const TextWindow& data) { return data.IsAscii(); }
 
   // Packet bytes read as UTF-8: well-formed sequences as they are, each
   // ill-formed one as U+FFFD.

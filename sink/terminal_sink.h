@@ -12,6 +12,7 @@
 #include "sink/in_place_text.h"
 #include "sink/output_buffer.h"
 #include "sink/short_text.h"
+#include "sink/text_window.h"
 
 namespace wirepeek {
 
@@ -39,6 +40,7 @@ class TerminalSink final : public BufferedSink<TerminalSink> {
   // Whether WriteData and WriteUtf8Data write these bytes as they are, so
   // that a piece written in place may hold them.
   static bool WritesAsIs(ShortText data) { return data.IsPrintable(); }
+  static bool WritesAsIs(const TextWindow& data) { return data.IsPrintable(); }
 
   // Packet bytes read as UTF-8, under the same rules for controls; an
   // ill-formed sequence shows as U+FFFD.

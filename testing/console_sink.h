@@ -5,6 +5,7 @@
 
 #include "base/bytes.h"
 #include "sink/short_text.h"
+#include "sink/text_window.h"
 #include "testing/console.h"
 
 namespace wirepeek {
@@ -26,6 +27,7 @@ class ConsoleSink {
   void WriteData(std::string_view text) { console_.Write(text); }
   // Pieces reach the Console as the same calls either way.
   static bool WritesAsIs(ShortText /*data*/) { return true; }
+  static bool WritesAsIs(const TextWindow& /*data*/) { return true; }
   void WriteLine() {
     if (lf_) {
       console_.Write('\n');

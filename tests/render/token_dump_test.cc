@@ -13,6 +13,7 @@
 #include "render/dump_json.h"
 #include "render/dump_text.h"
 #include "sink/json_sink.h"
+#include "sink/monochrome_terminal_sink.h"
 #include "sink/output_buffer.h"
 #include "sink/plain_sink.h"
 #include "sink/terminal_sink.h"
@@ -253,6 +254,70 @@ TEST(TokenDump, ColoursATerminal) {
             Normalized({{C::Red, "Error: Unexpected msgpack code 1 (positive fixint) encountered at 0\n"},
                         {C::DarkGray, "0     01\n"},
                         {C::Red, "      ^^\n"}}));
+}
+
+// A string or key that the frame holds many bytes after is checked and
+// copied as one window, one near the frame's end in pieces: each must show
+// the same, on every text sink, for every length around the pieces and the
+// shown part, and bytes that a sink shows its own way anywhere in it.
+TEST(TokenDump, ShowsAStringAsItsPiecesDoWhereTheFrameHoldsMoreAfterIt) {
+  const auto header = [](Frame& frame, std::size_t size, std::uint8_t fixed, std::uint8_t eight) {
+    if (fixed != 0 && size < 32) {
+      frame.push_back(static_cast<std::uint8_t>(fixed | size));
+    } else {
+      frame.insert(frame.end(), {eight, static_cast<std::uint8_t>(size)});
+    }
+  };
+  const auto string = [&](Frame& frame, std::string_view text) {
+    header(frame, text.size(), 0xa0, 0xd9);
+    frame.insert(frame.end(), text.begin(), text.end());
+  };
+  // A message of one string 100 bytes long: it keeps every frame here at
+  // three digits of offsets.
+  Frame padding = {0x94, 0x01, 0x00, 0x04};
+  string(padding, std::string(100, 'p'));
+
+  std::vector<std::string> texts;
+  for (const std::size_t length :
+       {0U, 1U, 3U, 7U, 8U, 15U, 16U, 17U, 31U, 32U, 39U, 40U, 41U, 47U, 48U, 60U}) {
+    texts.emplace_back(length, 'k');
+    for (const std::string_view odd : {"\x1b", "\x7f", "\xc3\xa9", "\xff", "\x00"}) {
+      for (const std::size_t at : {std::size_t{0}, length / 2, length - 1, std::size_t{40}}) {
+        if (length == 0 || at >= length) continue;
+        std::string text(length, 'k');
+        text.replace(at, 1, odd);
+        texts.push_back(text.substr(0, length));
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    // The string as a message's value, and as a key and its value in a
+    // raw payload.
+    Frame value = padding;
+    value.insert(value.end(), {0x94, 0x02, 0x00, 0x04});
+    string(value, text);
+    Frame map = {0x81};
+    string(map, text);
+    string(map, text);
+    Frame keyed = padding;
+    keyed.insert(keyed.end(), {0x94, 0x03, 0x00, 0x05});
+    header(keyed, map.size(), 0, 0xc4);
+    keyed.insert(keyed.end(), map.begin(), map.end());
+    for (const Frame& last : {value, keyed}) {
+      Frame followed = last;
+      followed.insert(followed.end(), padding.begin(), padding.end());
+      SCOPED_TRACE(::testing::Message()
+                   << "a string of " << text.size() << " bytes: " << ::testing::PrintToString(text));
+      const auto expectPrefix = [](const std::string& whole, const std::string& start) {
+        EXPECT_EQ(whole.substr(0, start.size()), start);
+      };
+      expectPrefix(DumpText_(followed), DumpText_(last));
+      expectPrefix(Dump<DumpText, TerminalSink>(followed, std::string_view("\n")),
+                   Dump<DumpText, TerminalSink>(last, std::string_view("\n")));
+      expectPrefix(Dump<DumpText, MonochromeTerminalSink>(followed, std::string_view("\n")),
+                   Dump<DumpText, MonochromeTerminalSink>(last, std::string_view("\n")));
+    }
+  }
 }
 
 // Each message's and container's extent, whether the dump held the message

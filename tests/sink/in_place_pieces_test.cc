@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "sink/plain_sink.h"
 #include "sink/short_text.h"
 #include "sink/terminal_sink.h"
+#include "sink/text_window.h"
 #include "testing/console_program.h"
 #include "testing/recording_console.h"
 #include "testing/string_device.h"
@@ -40,6 +43,36 @@ TEST(ShortText, ChecksAndCopiesEveryByteOfEveryLength) {
         std::string copy(ShortText::kMaxLength + 1, '#');
         ShortText(text).CopyTo(copy.data());
         EXPECT_EQ(copy, text + std::string(copy.size() - length, '#'));
+      }
+    }
+  }
+}
+
+// The same in one window, whatever stands in it past the text: the bytes
+// there are of every kind, and none may count or be copied as the text.
+TEST(TextWindow, ChecksAndCopiesEveryByteOfEveryLength) {
+  const unsigned char kinds[] = {0x00, 0x09, 0x1f, 0x20, 0x41, 0x7e, 0x7f, 0x80, 0x9b, 0xe9, 0xff};
+  for (std::size_t length = 0; length <= TextWindow::kMaxLength; ++length) {
+    for (std::size_t place = 0; place < std::max<std::size_t>(length, 1); ++place) {
+      for (const unsigned char kind : kinds) {
+        for (const unsigned char beyond :
+             {std::uint8_t{0x41}, std::uint8_t{0x00}, std::uint8_t{0x7f}, std::uint8_t{0xc3}}) {
+          std::vector<std::uint8_t> window(TextWindow::kReach, beyond);
+          std::fill_n(window.begin(), length, std::uint8_t{'a'});
+          if (length > 0) window[place] = kind;
+          SCOPED_TRACE(::testing::Message() << "length " << length << ", byte " << int{kind} << " at "
+                                            << place << ", then " << int{beyond});
+          const bool ascii = length == 0 || kind < 0x80;
+          const bool printable = length == 0 || (kind >= 0x20 && kind < 0x7f);
+          const TextWindow text(window.data(), length);
+          EXPECT_EQ(text.IsAscii(), ascii);
+          EXPECT_EQ(text.IsPrintable(), printable);
+          std::string copy(TextWindow::kReach + 1, '#');
+          EXPECT_EQ(text.CopyTo(copy.data()), copy.data() + length);
+          EXPECT_EQ(copy.substr(0, length),
+                    std::string(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(length)));
+          EXPECT_EQ(copy.back(), '#');
+        }
       }
     }
   }
