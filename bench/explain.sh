@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 build/bench/bench/make_workloads "$work"
 
 # The best and the median of each benchmark's rates over the rounds.
-for round in $(seq "$rounds"); do
+for _ in $(seq "$rounds"); do
   for benchmark in "${benchmarks[@]}"; do
     "$benchmark" --benchmark_filter=Explain --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null |
       awk -F, -v who="$benchmark" '/^"Explain/ { gsub(/"/, "", $1); print who, $1, $6 / 1e6 }' >>"$work/rates"
@@ -41,12 +41,13 @@ for index in "${!binaries[@]}"; do
         "$work/rates" | sort -n)
       best=$(tail -n 1 <<<"$rates")
       median=$(awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' <<<"$rates")
-      flag=$([ "$mode" = Json ] && echo --json || true)
+      flags=()
+      if [ "$mode" = Json ]; then flags=(--json); fi
       valgrind --tool=cachegrind --cache-sim=no --branch-sim=yes --cachegrind-out-file=/dev/null \
-        "$binary" --explain $flag "$(<"$work/$workload.b64")" >/dev/null 2>"$work/log"
+        "$binary" --explain "${flags[@]}" "$(<"$work/$workload.b64")" >/dev/null 2>"$work/log"
       instructions=$(sed -n 's/.*I *refs: *\([0-9,]*\).*/\1/p' "$work/log")
       misses=$(sed -n 's/.*Mispredicts: *\([0-9,]*\).*/\1/p' "$work/log")
-      printf '| %s | %s %s | %.1f | %.1f | %s | %s |\n' "$binary" "$workload" "${flag:-text}" "$best" "$median" \
+      printf '| %s | %s %s | %.1f | %.1f | %s | %s |\n' "$binary" "$workload" "${flags[0]:-text}" "$best" "$median" \
         "$instructions" "$misses"
     done
   done
