@@ -440,19 +440,22 @@ class DumpText {
   // small containers, below 100, are one pair of digits.
   // REQUIRES: `value` >= 0.
   static char* putNumber(char* at, RunningDecimal& counter, std::int32_t value) {
-    if (value < 100) {
-      const char* pair = &TextForms::kDigitPairs[std::size_t{2} * static_cast<std::size_t>(value)];
-      const std::size_t skip = value < 10 ? 1 : 0;
-      at[0] = pair[skip];
-      at[1] = pair[1];
-      return at + 2 - skip;
-    }
+    if (value < 100) return PutSmall(at, static_cast<std::uint32_t>(value));
     if (value >= kWordLimit) return IntegerText::Write(at, value);
     const std::uint64_t digits = counter.Digits(static_cast<std::uint32_t>(value));
     const unsigned zeros = IntegerText::LeadingZeros(digits);
     const std::uint64_t shifted = digits >> (8 * zeros);
     std::memcpy(at, &shifted, 8);
     return at + 8 - zeros;
+  }
+  // A number below 100: one pair of digits, or its second alone.
+  [[gnu::always_inline]] static char* PutSmall(char* at, std::uint32_t value) {
+    assert(value < 100);
+    const char* pair = &TextForms::kDigitPairs[std::size_t{2} * value];
+    const std::size_t skip = value < 10 ? 1 : 0;
+    at[0] = pair[skip];
+    at[1] = pair[1];
+    return at + 2 - skip;
   }
   template <std::size_t kSize>
   [[gnu::always_inline]] static char* Put(char* at, const char (&text)[kSize]) {
@@ -470,6 +473,28 @@ class DumpText {
       kFixedRoles[kind].copy(padded[kind].data(), kRoleWidth);
     }
     return padded;
+  }();
+
+  // " (NAME)" after a data type code below 100, "invalid" for a code that
+  // names no data type; padded to one store.
+  static constexpr std::size_t kCodeNameRoom = 16;
+  struct CodeName {
+    std::array<char, kCodeNameRoom> text;
+    std::size_t length;
+  };
+  static constexpr std::array<CodeName, 100> kCodeNames = [] {
+    std::array<CodeName, 100> names{};
+    for (std::size_t code = 0; code < names.size(); ++code) {
+      const std::string_view name = DataTypes::NameOf(static_cast<std::uint8_t>(code));
+      const std::string_view shown = name.empty() ? std::string_view("invalid") : name;
+      CodeName& entry = names[code];
+      entry.text.fill(' ');
+      entry.text[1] = '(';
+      shown.copy(entry.text.data() + 2, kCodeNameRoom - 3);
+      entry.text[2 + shown.size()] = ')';
+      entry.length = shown.size() + 3;
+    }
+    return names;
   }();
 
   // Text and numbers of a role, adding to its length.
@@ -600,6 +625,19 @@ class DumpText {
         const std::uint64_t code =
             token.value == Value::Signed ? static_cast<std::uint64_t>(token.integer) : token.unsignedInteger;
         s.SetForegroundColor(ConsoleColor::DarkCyan);
+        if constexpr (Composes<S>) {
+          // A code below 100, as every code of a data type is: its digits,
+          // then its name's padded text, each one store.
+          if (code < kCodeNames.size()) {
+            s.WriteComposed([&](char* at) { return PutSmall(at, static_cast<std::uint32_t>(code)); });
+            s.SetForegroundColor(ConsoleColor::DarkGray);
+            s.WriteComposed([&](char* at) {
+              std::memcpy(at, kCodeNames[code].text.data(), kCodeNameRoom);
+              return at + kCodeNames[code].length;
+            });
+            return;
+          }
+        }
         writeInteger(s, static_cast<std::int64_t>(code));
         s.SetForegroundColor(ConsoleColor::DarkGray);
         const std::string_view name =

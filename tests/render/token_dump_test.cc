@@ -256,6 +256,28 @@ TEST(TokenDump, ColoursATerminal) {
                         {C::Red, "      ^^\n"}}));
 }
 
+// The data type code's line names the code's type, or says it names none,
+// for codes below 100 (written from a table) and above.
+TEST(TokenDump, NamesTheDataTypeOfEveryCode) {
+  const struct {
+    std::uint8_t code;
+    std::string_view shown;
+  } cases[] = {
+      {0x00, "0 (boolean)"},        {0x04, "4 (str)"},        {0x05, "5 (raw)"},
+      {0x06, "6 (invalid)"},        {0x0f, "15 (invalid)"},   {0x10, "16 (bool array)"},
+      {0x11, "17 (float64 array)"}, {0x14, "20 (str array)"}, {0x15, "21 (invalid)"},
+      {0x63, "99 (invalid)"},       {0x64, "100 (invalid)"},  {0x7f, "127 (invalid)"},
+  };
+  for (const auto& test : cases) {
+    const std::string dump = DumpText_({0x94, 0x01, 0x00, test.code, 0xc0});
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    const std::string line = std::string("3 +1  ") + kDigits[test.code >> 4] + kDigits[test.code & 15] +
+                             std::string(49, ' ') + "positive fixint  data type code    " +
+                             std::string(test.shown) + "\n";
+    EXPECT_NE(dump.find(line), std::string::npos) << dump << "\nhas no line\n" << line;
+  }
+}
+
 // A string or key that the frame holds many bytes after is checked and
 // copied as one window, one near the frame's end in pieces: each must show
 // the same, on every text sink, for every length around the pieces and the
