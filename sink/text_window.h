@@ -23,8 +23,6 @@ class TextWindow {
     assert(size <= kMaxLength);
   }
 
-  std::size_t Size() const { return size_; }
-
   // Whether every byte is below 0x80.
   bool IsAscii() const {
     std::uint64_t bits = 0;
