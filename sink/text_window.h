@@ -10,7 +10,7 @@ namespace wirepeek {
 
 // The first bytes of a packet string, at most kMaxLength, read from a place
 // that holds kReach bytes from them (the rest of a frame, most often), so
-// that they are checked and copied a whole word or block at a time with no
+// that they are checked a word at a time and copied in one block, with no
 // loop or branch on their length: a dump's keys and strings come in every
 // length, in no order a branch predicts.
 class TextWindow {
