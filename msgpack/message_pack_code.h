@@ -18,6 +18,8 @@ constexpr bool IsFixInt(std::uint8_t code) { return code <= 0x7f || code >= 0xe0
 // the payload width.
 constexpr bool IsFixedWidthInteger(std::uint8_t code) { return code >= 0xcc && code <= 0xd3; }
 constexpr std::int32_t FixedWidthTokenSize(std::uint8_t code) { return 1 + (1 << (code & 3)); }
+// uint 8, 16, 32 and 64.
+constexpr bool IsUnsignedInteger(std::uint8_t code) { return code >= 0xcc && code <= 0xcf; }
 // The value of the uint or int 8-64 token at `token`, when at least 8 bytes
 // follow its code: one 8-byte load, cut to the token's width and
 // sign-extended for the int codes. A uint 64 of 2^63 or more comes out

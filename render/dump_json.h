@@ -19,6 +19,7 @@
 #include "render/message_origin.h"
 #include "render/running_decimal.h"
 #include "render/token_extents.h"
+#include "render/usual_head_tokens.h"
 #include "sink/json_sink.h"
 #include "text/digit_pairs.h"
 
@@ -33,7 +34,7 @@ class DumpJson {
  public:
   explicit DumpJson(Sink& sink) : out_(sink) {}
 
-  void BeginFrame(Bytes /*frame*/) {}
+  void BeginFrame(Bytes frame) { frame_ = frame; }
   void BeginLine(LineNumber lineNumber) { line_ = lineNumber; }
   // Packet text that is not a packet: its message, with no offset.
   void StatusLine(std::string_view line) {
@@ -66,6 +67,10 @@ class DumpJson {
     });
   }
 
+  // A head in its usual form: its four tokens' objects.
+  void UsualHead(const UsualHeadTokens& head) {
+    head.ForEachToken(frame_, [&](const DumpedToken& token) { Token(token); });
+  }
   void Token(const DumpedToken& token) {
     using Value = DumpedToken::Value;
     openObject();
@@ -325,6 +330,7 @@ class DumpJson {
   }();
 
   Sink& out_;
+  Bytes frame_;
   std::optional<LineNumber> line_;
   std::string context_;                  // the capture's members, each with its comma
   std::optional<OriginMembers> origin_;  // an export message's members

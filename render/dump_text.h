@@ -20,6 +20,7 @@
 #include "render/message_origin.h"
 #include "render/running_decimal.h"
 #include "render/token_extents.h"
+#include "render/usual_head_tokens.h"
 #include "sink/console_color.h"
 #include "sink/short_text.h"
 #include "sink/text_window.h"
@@ -92,6 +93,12 @@ class DumpText {
       writeLine(out_, token);
     }
     if (token.bytes.size() > kRowBytes) writeRest(token.offset, token.bytes);
+  }
+
+  // A head in its usual form: its four lines, as the tokens' lines would be,
+  // in one piece, from what the walk read: nothing is decoded again.
+  void UsualHead(const UsualHeadTokens& head) {
+    out_.Bounded(4 * kLineRoom + kSpill, [&](auto& s) { writeHead(s, head); });
   }
 
   void NotRead(std::int32_t offset, std::int32_t length, std::int32_t /*depth*/) {
@@ -197,19 +204,64 @@ class DumpText {
 
   // A token's first line, on the sink or in place.
   template <typename S>
-  void writeLine(S& s, const DumpedToken& token) {
+  [[gnu::always_inline]] void writeLine(S& s, const DumpedToken& token) {
+    writeLineStart(s, token.offset, token.extent, token.bytes, token.depth);
+    writeRoleColumn(s, token);
+    writeValue(s, token);
+    endLine(s);
+  }
+
+  // The lines of a usual head: each piece is the one its token's line
+  // would have, chosen by the role known here.
+  template <typename S>
+  void writeHead(S& s, const UsualHeadTokens& head) {
+    using Kind = TokenRole::Kind;
+    writeLineStart(s, head.offset, head.extent, headBytes(head.offset, 1), 0);
+    writeMessageRole(s, head.message);
+    writeMessageValue(s, head.offset, head.extent);
+    endLine(s);
+    const Bytes topic = headBytes(head.TopicOffset(), head.topicSize);
+    writeLineStart(s, head.TopicOffset(), head.topicSize, topic, 1);
+    writeFixedRole(s, Kind::TopicId);
+    // A topic id in a uint form shows as an unsigned value does.
+    s.SetForegroundColor(MessagePackCode::IsUnsignedInteger(topic[0]) ? ConsoleColor::DarkCyan
+                                                                      : ConsoleColor::White);
+    writeInteger(s, head.head.topicId);
+    endLine(s);
+    writeLineStart(s, head.TimestampOffset(), head.timestampSize,
+                   headBytes(head.TimestampOffset(), head.timestampSize), 1);
+    writeFixedRole(s, Kind::Timestamp);
+    s.SetForegroundColor(ConsoleColor::Cyan);
+    s.WriteDuration(head.head.timestamp);
+    endLine(s);
+    writeLineStart(s, head.CodeOffset(), 1, headBytes(head.CodeOffset(), 1), 1);
+    writeFixedRole(s, Kind::DataTypeCode);
+    writeDataTypeCode(s, head.head.dataType);
+    endLine(s);
+  }
+  Bytes headBytes(std::int32_t offset, std::int32_t length) const {
+    return frame_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  }
+
+  // A line's place, bytes and indentation, and its format.
+  template <typename S>
+  [[gnu::always_inline]] void writeLineStart(S& s, std::int32_t offset, std::int32_t extent, Bytes bytes,
+                                             std::int32_t depth) {
     s.SetForegroundColor(ConsoleColor::DarkGray);
     if constexpr (Composes<S>) {
-      s.WriteComposed([&](char* at) { return composePrefix(at, token); });
+      s.WriteComposed([&](char* at) __attribute__((always_inline)) {
+        return composePrefix(at, offset, extent, bytes, depth);
+      });
     } else {
       std::array<char, kPrefixRoom> prefix;
-      const char* end = composePrefix(prefix.data(), token);
+      const char* end = composePrefix(prefix.data(), offset, extent, bytes, depth);
       s.Write(std::string_view(prefix.data(), static_cast<std::size_t>(end - prefix.data())));
     }
     s.SetForegroundColor(ConsoleColor::Cyan);
-    s.Write(std::string_view(kFormats[token.Code()].data(), kFormatWidth));
-    writeRoleColumn(s, token);
-    writeValue(s, token);
+    s.Write(std::string_view(kFormats[bytes[0]].data(), kFormatWidth));
+  }
+  template <typename S>
+  static void endLine(S& s) {
     s.WriteLine();
     s.SetForegroundColor(ConsoleColor::White);
   }
@@ -230,37 +282,38 @@ class DumpText {
   // The offset, the length, the first row of bytes and the indentation, in
   // their columns; returns their end. Each piece is a wide store into blanks,
   // and the stores that follow overwrite what it spills.
-  [[gnu::always_inline]] char* composePrefix(char* p, const DumpedToken& token) {
+  [[gnu::always_inline]] char* composePrefix(char* p, std::int32_t offset, std::int32_t extent, Bytes bytes,
+                                             std::int32_t depth) {
     std::memset(p, ' ', kPrefixRoom);
     const auto width = static_cast<std::size_t>(width_);
-    const auto offset = static_cast<std::uint32_t>(token.offset);
-    const auto extent = static_cast<std::uint32_t>(token.extent);
+    const auto start = static_cast<std::uint32_t>(offset);
+    const auto length = static_cast<std::uint32_t>(extent);
     if (width <= kWordDigits) {
-      putRight(p, offset);
+      putRight(p, start);
       p[width + 1] = '+';
-      if (token.extent < 0) {
+      if (extent < 0) {
         p[width + 2] = '?';
       } else {
-        PutLeft(p + width + 2, extent);
+        PutLeft(p + width + 2, length);
       }
     } else {
-      PutDigits(p + width, offset);
+      PutDigits(p + width, start);
       p[width + 1] = '+';
-      if (token.extent < 0) {
+      if (extent < 0) {
         p[width + 2] = '?';
       } else {
-        PutDigits(p + width + 2 + DecimalLength(extent), extent);
+        PutDigits(p + width + 2 + DecimalLength(length), length);
       }
     }
     char* hex = p + 2 * width + 4;
-    putRow(hex, token.bytes);
+    putRow(hex, bytes);
     char* indent = hex + kHexWidth + 2;
-    if (token.depth <= kIndentLevels) return indent + std::ptrdiff_t{2} * token.depth;
+    if (depth <= kIndentLevels) return indent + std::ptrdiff_t{2} * depth;
     // As wide as the deepest indentation, the depth at its end.
     char* end = indent + kIndentWidth - 1;
     *--end = ')';
-    PutDigits(end, static_cast<std::uint32_t>(token.depth));
-    end -= DecimalLength(static_cast<std::uint32_t>(token.depth));
+    PutDigits(end, static_cast<std::uint32_t>(depth));
+    end -= DecimalLength(static_cast<std::uint32_t>(depth));
     constexpr std::string_view kDepth = "(depth ";
     kDepth.copy(end - kDepth.size(), kDepth.size());
     return indent + kIndentWidth;
@@ -272,7 +325,7 @@ class DumpText {
   static constexpr std::uint64_t kSpaceWord = 0x20202020'20202020;
   // Eight bytes at `p`: `value` right-aligned in the offset column, spaces
   // after it.
-  void putRight(char* p, std::uint32_t value) {
+  [[gnu::always_inline]] void putRight(char* p, std::uint32_t value) {
     const std::uint64_t digits = offsets_.Digits(value);
     const std::uint64_t zeros = (std::uint64_t{1} << (8 * IntegerText::LeadingZeros(digits))) - 1;
     const std::uint64_t spaced = (digits & ~zeros) | (kSpaceWord & zeros);
@@ -374,10 +427,8 @@ class DumpText {
   // message's head or of a plain value is one copy of its padded text.
   template <typename S>
   void writeRoleColumn(S& s, const DumpedToken& token) {
-    const auto kind = static_cast<std::size_t>(token.role.kind);
-    if (token.payloadOffset < 0 && !kFixedRoles[kind].empty()) {
-      s.SetForegroundColor(ConsoleColor::White);
-      s.Write(std::string_view(kPaddedRoles[kind].data(), kRoleWidth + 2));
+    if (token.payloadOffset < 0 && !kFixedRoles[static_cast<std::size_t>(token.role.kind)].empty()) {
+      writeFixedRole(s, token.role.kind);
       return;
     }
     if constexpr (Composes<S>) {
@@ -387,6 +438,33 @@ class DumpText {
       s.WriteSpaces(std::max(0, kRoleWidth - writeRole(s, token)) + 2);
     }
   }
+  template <typename S>
+  static void writeFixedRole(S& s, TokenRole::Kind kind) {
+    s.SetForegroundColor(ConsoleColor::White);
+    s.Write(std::string_view(kPaddedRoles[static_cast<std::size_t>(kind)].data(), kRoleWidth + 2));
+  }
+  // A message's role, "message N", padded to its column.
+  template <typename S>
+  void writeMessageRole(S& s, std::int32_t message) {
+    s.SetForegroundColor(ConsoleColor::White);
+    if constexpr (Composes<S>) {
+      s.WriteComposed([&](char* at) { return padRole(at, putMessageRole(at, message)); });
+    } else {
+      std::int32_t length = 0;
+      writeCounted(s, "message ", length);
+      writeCounted(s, message, length);
+      s.WriteSpaces(std::max(0, kRoleWidth - length) + 2);
+    }
+  }
+  char* putMessageRole(char* at, std::int32_t message) {
+    return putNumber(Put(at, "message "), messages_, message);
+  }
+  // Blanks from a role's end over what its numbers spilled, to the column's
+  // end and the gap after it; returns where the gap ends.
+  static char* padRole(char* at, char* end) {
+    std::memset(end, ' ', kRoleWidth);
+    return std::max(end, at + kRoleWidth) + 2;
+  }
   // A role that has a number or a key in it, in place: its pieces, then
   // blanks over what the numbers spilled, to the column's end and the gap.
   // The key's bytes are known to be written as they are.
@@ -395,8 +473,7 @@ class DumpText {
     char* end = at;
     switch (token.role.kind) {
       case Kind::Message:
-        end = Put(end, "message ");
-        end = putNumber(end, messages_, token.message);
+        end = putMessageRole(end, token.message);
         break;
       case Kind::Element:
         end = Put(end, "element [");
@@ -432,8 +509,7 @@ class DumpText {
       end = putNumber(end, payloadOffsets_, token.payloadOffset);
       *end++ = ')';
     }
-    std::memset(end, ' ', kRoleWidth);
-    return std::max(end, at + kRoleWidth) + 2;
+    return padRole(at, end);
   }
   // A number that steps along with the lines, as an index or an offset
   // does; its digits from `counter` while they fit one word. The indices of
@@ -591,22 +667,7 @@ class DumpText {
     using Kind = TokenRole::Kind;
     switch (token.role.kind) {
       case Kind::Message:
-        s.SetForegroundColor(ConsoleColor::DarkGray);
-        if (token.extent == TokenExtents::kCut) {
-          s.Write("cut short");
-        } else if (token.extent == TokenExtents::kUnmeasured) {
-          s.Write("not measured");
-        } else if constexpr (Composes<S>) {
-          s.WriteComposed([&](char* at) {
-            at = putNumber(Put(at, "bytes "), offsets_, token.offset);
-            return putNumber(Put(at, " to "), messageEnds_, token.offset + token.extent - 1);
-          });
-        } else {
-          s.Write("bytes ");
-          writeInteger(s, token.offset);
-          s.Write(" to ");
-          writeInteger(s, token.offset + token.extent - 1);
-        }
+        writeMessageValue(s, token.offset, token.extent);
         return;
       case Kind::TopicId:
         if (token.value == Value::Signed) {
@@ -621,32 +682,10 @@ class DumpText {
                                                       ? static_cast<std::uint64_t>(token.integer)
                                                       : token.unsignedInteger));
         return;
-      case Kind::DataTypeCode: {
-        const std::uint64_t code =
-            token.value == Value::Signed ? static_cast<std::uint64_t>(token.integer) : token.unsignedInteger;
-        s.SetForegroundColor(ConsoleColor::DarkCyan);
-        if constexpr (Composes<S>) {
-          // A code below 100, as every code of a data type is: its digits,
-          // then its name's padded text, each one store.
-          if (code < kCodeNames.size()) {
-            s.WriteComposed([&](char* at) { return PutSmall(at, static_cast<std::uint32_t>(code)); });
-            s.SetForegroundColor(ConsoleColor::DarkGray);
-            s.WriteComposed([&](char* at) {
-              std::memcpy(at, kCodeNames[code].text.data(), kCodeNameRoom);
-              return at + kCodeNames[code].length;
-            });
-            return;
-          }
-        }
-        writeInteger(s, static_cast<std::int64_t>(code));
-        s.SetForegroundColor(ConsoleColor::DarkGray);
-        const std::string_view name =
-            code <= 0xff ? DataTypes::NameOf(static_cast<std::uint8_t>(code)) : std::string_view();
-        s.Write(" (");
-        s.Write(name.empty() ? std::string_view("invalid") : name);
-        s.Write(")");
+      case Kind::DataTypeCode:
+        writeDataTypeCode(s, token.value == Value::Signed ? static_cast<std::uint64_t>(token.integer)
+                                                          : token.unsignedInteger);
         return;
-      }
       case Kind::RawPayload:
         s.SetForegroundColor(ConsoleColor::DarkYellow);
         writeCount(s, token.data.size(), " byte", " bytes");
@@ -715,6 +754,51 @@ class DumpText {
         s.Write("<unknown>, not read");
         return;
     }
+  }
+  // "bytes FIRST to LAST", or what stopped the message's measure.
+  template <typename S>
+  void writeMessageValue(S& s, std::int32_t offset, std::int32_t extent) {
+    s.SetForegroundColor(ConsoleColor::DarkGray);
+    if (extent == TokenExtents::kCut) {
+      s.Write("cut short");
+    } else if (extent == TokenExtents::kUnmeasured) {
+      s.Write("not measured");
+    } else if constexpr (Composes<S>) {
+      s.WriteComposed([&](char* at) {
+        at = putNumber(Put(at, "bytes "), offsets_, offset);
+        return putNumber(Put(at, " to "), messageEnds_, offset + extent - 1);
+      });
+    } else {
+      s.Write("bytes ");
+      writeInteger(s, offset);
+      s.Write(" to ");
+      writeInteger(s, offset + extent - 1);
+    }
+  }
+  // The code and the name of its data type, or "invalid".
+  template <typename S>
+  static void writeDataTypeCode(S& s, std::uint64_t code) {
+    s.SetForegroundColor(ConsoleColor::DarkCyan);
+    if constexpr (Composes<S>) {
+      // A code below 100, as every code of a data type is: its digits,
+      // then its name's padded text, each one store.
+      if (code < kCodeNames.size()) {
+        s.WriteComposed([&](char* at) { return PutSmall(at, static_cast<std::uint32_t>(code)); });
+        s.SetForegroundColor(ConsoleColor::DarkGray);
+        s.WriteComposed([&](char* at) {
+          std::memcpy(at, kCodeNames[code].text.data(), kCodeNameRoom);
+          return at + kCodeNames[code].length;
+        });
+        return;
+      }
+    }
+    writeInteger(s, static_cast<std::int64_t>(code));
+    s.SetForegroundColor(ConsoleColor::DarkGray);
+    const std::string_view name =
+        code <= 0xff ? DataTypes::NameOf(static_cast<std::uint8_t>(code)) : std::string_view();
+    s.Write(" (");
+    s.Write(name.empty() ? std::string_view("invalid") : name);
+    s.Write(")");
   }
   template <typename S>
   static void writeCount(S& s, std::uint64_t count, std::string_view one, std::string_view many) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,6 +15,7 @@
 #include "render/held_tokens.h"
 #include "render/message_origin.h"
 #include "render/token_extents.h"
+#include "render/usual_head_tokens.h"
 #include "walk/container_stack.h"
 #include "walk/ignored_walk_events.h"
 #include "walk/message_head.h"
@@ -43,6 +45,7 @@ class TokenDump : public IgnoredWalkEvents {
     openings_ = 0;
     lastEnd_ = 0;
     messageEnd_ = 0;
+    headHeld_ = false;
     held_.Clear();
     writer_.BeginFrame(frame);
   }
@@ -108,17 +111,44 @@ class TokenDump : public IgnoredWalkEvents {
     if (opens) {
       ++openings_;
       held_.HoldOpening();
-    } else if (!held_.Empty()) {
+    } else if (!held_.Empty() || headHeld_) {
       held_.Hold();
     } else {
       writer_.Token(token);
     }
   }
+  // A head in its usual form: held as one, its lines written by the
+  // writer in one go once the message's extent is known.
+  void UsualHead(std::int32_t offset, std::int32_t topicSize, std::int32_t timestampSize,
+                 const MessageHead& head) {
+    // The last message's end released every line it held.
+    assert(measured_ || held_.Empty());
+    ++message_;
+    inPayload_ = false;
+    head_ = {offset, topicSize, timestampSize, message_, 0, head};
+    lastEnd_ = head_.End();
+    messageEnd_ = lastEnd_;
+    if (measured_) {
+      head_.extent = measuredExtent(openings_++, offset);
+      writer_.UsualHead(head_);
+      return;
+    }
+    ++openings_;
+    headHeld_ = true;
+  }
   void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) { close(lastEnd_); }
   void CutContainer(bool /*isMap*/) { close(lastEnd_); }
-  void EndMessage(const MessageHead& /*head*/) { close(messageEnd_); }
+  void EndMessage(const MessageHead& /*head*/) {
+    if (!headHeld_) {
+      close(messageEnd_);
+      return;
+    }
+    head_.extent = messageEnd_ - head_.offset;
+    releaseHead();
+    release();
+  }
   void EndFrame(const ContainerStack& /*open*/) {
-    if (!held_.Empty()) measure();
+    if (!held_.Empty() || headHeld_) measure();
   }
   void CloseAfterOutOfMemory(const ContainerStack& /*open*/) { measure(); }
 
@@ -141,8 +171,13 @@ class TokenDump : public IgnoredWalkEvents {
  private:
   // The innermost held opening ends at `end`; the held lines go out when
   // it was the last one open.
+  // A held head is the outermost opening: its message's end releases it.
   void close(std::int32_t end) {
-    if (!measured_ && held_.Close(end)) release();
+    if (!measured_ && held_.Close(end) && !headHeld_) release();
+  }
+  void releaseHead() {
+    writer_.UsualHead(head_);
+    headHeld_ = false;
   }
   void release() {
     for (const DumpedToken& token : held_.Tokens()) writer_.Token(token);
@@ -158,6 +193,10 @@ class TokenDump : public IgnoredWalkEvents {
     measured_ = true;
     extents_.Measure(frame_);
     std::size_t opening = openings_ - held_.Openings().size();
+    if (headHeld_) {
+      head_.extent = measuredExtent(opening - 1, head_.offset);
+      releaseHead();
+    }
     const std::span<DumpedToken> tokens = held_.Tokens();
     for (const std::uint32_t at : held_.Openings()) {
       tokens[at].extent = measuredExtent(opening++, tokens[at].offset);
@@ -207,6 +246,8 @@ class TokenDump : public IgnoredWalkEvents {
   Bytes frame_;
   TokenExtents extents_;
   HeldTokens held_;
+  UsualHeadTokens head_{};
+  bool headHeld_ = false;     // head_, before every held token
   bool measured_ = false;     // the rest of the frame by the walk ahead
   std::size_t openings_ = 0;  // of the frame so far
   std::int32_t lastEnd_ = 0;  // of the last token heard

@@ -90,7 +90,7 @@ class MessageLoop {
     if (size != 0) [[likely]] {
       // A renderer that hears tokens gets each element's own extent, known
       // from its code in a usual head.
-      if constexpr (HearsTokens<Renderer>) reportUsualHead(reader);
+      if constexpr (HearsTokens<Renderer>) reportUsualHead(reader, head);
       reader.Consume(size);
       return true;
     }
@@ -121,8 +121,9 @@ class MessageLoop {
     return true;
   }
 
-  // The tokens of a head that UsualHead read, in the order of the reads.
-  void reportUsualHead(const MessagePackReader& reader) {
+  // The tokens of a head that UsualHead read, in the order of the reads;
+  // or the head in one report, to a renderer that hears such heads whole.
+  void reportUsualHead(const MessagePackReader& reader, const MessageHead& read) {
     using Kind = TokenRole::Kind;
     const std::uint8_t* head = reader.Unread().data();
     const auto integerSize = [](std::uint8_t code) {
@@ -131,6 +132,10 @@ class MessageLoop {
     const std::int32_t start = reader.Offset();
     const std::int32_t topic = integerSize(head[1]);
     const std::int32_t timestamp = integerSize(head[1 + topic]);
+    if constexpr (HearsUsualHeads<Renderer>) {
+      out_.UsualHead(start, topic, timestamp, read);
+      return;
+    }
     out_.Token(start, 1, {Kind::Message});
     out_.Token(start + 1, topic, {Kind::TopicId});
     out_.Token(start + 1 + topic, timestamp, {Kind::Timestamp});

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "msgpack/message_pack_reader.h"
+#include "walk/message_head.h"
 
 namespace wirepeek {
 
@@ -37,6 +38,15 @@ concept HearsTokens = requires(Renderer& out, std::int32_t offset, TokenRole rol
   out.UnreadToken(offset, role);
   out.PayloadNotRead(offset, offset);
   out.PayloadFailure(offset);
+};
+
+// A renderer that hears a head in its usual form as one report: where its
+// array header stands, the sizes of its topic id and timestamp tokens (the
+// header and the data type code are a byte each), and what it holds.
+template <typename Renderer>
+concept HearsUsualHeads = HearsTokens<Renderer> &&
+    requires(Renderer& out, std::int32_t offset, const MessageHead& head) {
+  out.UsualHead(offset, offset, offset, head);
 };
 
 namespace TokenReports {
