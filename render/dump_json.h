@@ -67,31 +67,53 @@ class DumpJson {
     });
   }
 
-  // A head in its usual form: its four tokens' objects.
+  // A head in its usual form: its four tokens' objects, each in one piece,
+  // from the values the walk read. Objects that open with a capture's or an
+  // export's members take the tokens' way.
   void UsualHead(const UsualHeadTokens& head) {
-    head.ForEachToken(frame_, [&](const DumpedToken& token) { Token(token); });
+    if (!context_.empty() || origin_) {
+      head.ForEachToken(frame_, [&](const DumpedToken& token) { Token(token); });
+      return;
+    }
+    const auto code = [&](std::int32_t offset) { return frame_[static_cast<std::size_t>(offset)]; };
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginToken(s, head.offset, 1);
+      writeExtent(s, head.extent);
+      writeFormat(s, code(head.offset), 0);
+      s.Write(",\"role\":\"message ");
+      s.WriteInt64(head.message);
+      s.Write("\",\"value\":4}\n");
+    });
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginToken(s, head.TopicOffset(), head.topicSize);
+      writeFormat(s, code(head.TopicOffset()), 1);
+      s.Write(",\"role\":\"topic id\",\"value\":");
+      s.WriteInt64(head.head.topicId);
+      s.Write("}\n");
+    });
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginToken(s, head.TimestampOffset(), head.timestampSize);
+      writeFormat(s, code(head.TimestampOffset()), 1);
+      s.Write(",\"role\":\"timestamp\",\"value\":");
+      // Its 64 bits as the frame holds them, unsigned.
+      writeUnsigned(s, static_cast<std::uint64_t>(head.head.timestamp));
+      s.Write("}\n");
+    });
+    out_.Bounded(kRoom, [&](auto& s) {
+      beginToken(s, head.CodeOffset(), 1);
+      writeFormat(s, code(head.CodeOffset()), 1);
+      s.Write(",\"role\":\"data type code\",\"value\":");
+      putSmall(s, head.head.dataType);
+      s.Write("}\n");
+    });
   }
   void Token(const DumpedToken& token) {
     using Value = DumpedToken::Value;
     openObject();
     out_.Bounded(kRoom, [&](auto& s) {
-      beginObject(s);
-      s.Write("\"kind\":\"token\",\"offset\":");
-      putNumber(s, offsets_, token.offset);
-      s.Write(",\"length\":");
-      putSmall(s, static_cast<std::int32_t>(token.bytes.size()));
-      if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) {
-        s.Write(",\"extent\":");
-        if (token.extent < 0) {
-          s.Write("null");
-        } else {
-          s.WriteInt64(token.extent);
-        }
-      }
-      s.Write(",\"format\":\"");
-      s.WritePrefix(kFormats[token.Code()], token.FormatName().size());
-      s.Write("\",\"depth\":");
-      putSmall(s, token.depth);
+      beginToken(s, token.offset, static_cast<std::int32_t>(token.bytes.size()));
+      if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) writeExtent(s, token.extent);
+      writeFormat(s, token.Code(), token.depth);
       if (token.payloadOffset >= 0) {
         s.Write(",\"payload_offset\":");
         putNumber(s, payloadOffsets_, token.payloadOffset);
@@ -184,6 +206,33 @@ class DumpJson {
     }
   }
 
+  // A token's object up to its length; then its extent, if it has one, and
+  // its format and depth.
+  template <typename S>
+  void beginToken(S& s, std::int32_t offset, std::int32_t length) {
+    beginObject(s);
+    s.Write("\"kind\":\"token\",\"offset\":");
+    putNumber(s, offsets_, offset);
+    s.Write(",\"length\":");
+    putSmall(s, length);
+  }
+  template <typename S>
+  static void writeExtent(S& s, std::int32_t extent) {
+    s.Write(",\"extent\":");
+    if (extent < 0) {
+      s.Write("null");
+    } else {
+      s.WriteInt64(extent);
+    }
+  }
+  template <typename S>
+  static void writeFormat(S& s, std::uint8_t code, std::int32_t depth) {
+    s.Write(",\"format\":\"");
+    s.WritePrefix(kFormats[code], MessagePackCode::NameByCode[code].size());
+    s.Write("\",\"depth\":");
+    putSmall(s, depth);
+  }
+
   // A role with no packet bytes in it.
   template <typename S>
   void writeRole(S& s, const DumpedToken& token) {
@@ -227,13 +276,7 @@ class DumpJson {
         s.WriteInt64(token.integer);
         return;
       case Value::Unsigned:
-        if (token.unsignedInteger <= static_cast<std::uint64_t>(INT64_MAX)) {
-          s.WriteInt64(static_cast<std::int64_t>(token.unsignedInteger));
-        } else {
-          std::array<char, 24> digits;
-          const char* end = std::to_chars(digits.begin(), digits.end(), token.unsignedInteger).ptr;
-          s.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
-        }
+        writeUnsigned(s, token.unsignedInteger);
         return;
       case Value::Float32:
         s.WriteSingleToken(token.float32);
@@ -256,6 +299,16 @@ class DumpJson {
       case Value::Binary:
         return;
     }
+  }
+  template <typename S>
+  static void writeUnsigned(S& s, std::uint64_t value) {
+    if (value <= static_cast<std::uint64_t>(INT64_MAX)) {
+      s.WriteInt64(static_cast<std::int64_t>(value));
+      return;
+    }
+    std::array<char, 24> digits;
+    const char* end = std::to_chars(digits.begin(), digits.end(), value).ptr;
+    s.Write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
   }
   void writeBytes(const DumpedToken& token) {
     if (token.value == DumpedToken::Value::String) {

@@ -364,7 +364,7 @@ class DumpText {
     std::memset(hex + 3 * size - 1, ' ', 16);
   }
   // Four bytes a store, the fourth a space that the next one overwrites.
-  static void PutFour(char* hex, const std::uint8_t* in) {
+  [[gnu::always_inline]] static void PutFour(char* hex, const std::uint8_t* in) {
     for (std::size_t k = 0; k < 4; ++k) std::memcpy(hex + 3 * k, kHex4[in[k]].data(), 4);
   }
 

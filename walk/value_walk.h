@@ -185,7 +185,7 @@ class ValueWalk {
     if (container.isMap) return {TokenRole::Kind::KeyedValue, container.next - 1, depth};
     return {TokenRole::Kind::Element, container.next - 1, depth};
   }
-  void reportToken(const MessagePackReader& reader, std::int32_t start) {
+  [[gnu::always_inline]] void reportToken(const MessagePackReader& reader, std::int32_t start) {
     if constexpr (HearsTokens<Renderer>) TokenReports::Read(out_, reader, start, roleHere());
   }
 

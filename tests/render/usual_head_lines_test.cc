@@ -93,7 +93,7 @@ std::vector<Frame> HeadForms() {
 }
 
 // A usual head's four lines, written in one go, must be the lines of its
-// four tokens, on every text sink: at every offset width, with the frame
+// four tokens, on every text sink and as JSON: at every offset width, with the frame
 // ending at the head or holding more, for a message's every kind of extent,
 // and across the buffer's end, where a line is written through the sink's
 // checked calls.
@@ -136,17 +136,23 @@ TEST(UsualHeadLines, WritesTheLinesItsTokensWouldHave) {
       }
     }
 
-    const auto expectSame = [&]<typename Sink>(const char* sinkName) {
+    // With a line number (-l), every JSON object opens with it.
+    const auto expectSame = [&]<template <typename> typename Writer, typename Sink>(
+                                const char* sinkName, bool numbered, auto... sinkArguments) {
       StringDevice fast;
       StringDevice oneByOne;
       const auto fastStorage = std::make_unique<OutputBuffer::Storage>();
       const auto oneByOneStorage = std::make_unique<OutputBuffer::Storage>();
       OutputBuffer fastBuffer(fast, *fastStorage);
       OutputBuffer oneByOneBuffer(oneByOne, *oneByOneStorage);
-      Sink fastSink(fastBuffer, "\n");
-      Sink oneByOneSink(oneByOneBuffer, "\n");
-      DumpText<Sink> fastWriter(fastSink);
-      DumpText<Sink> oneByOneWriter(oneByOneSink);
+      Sink fastSink(fastBuffer, sinkArguments...);
+      Sink oneByOneSink(oneByOneBuffer, sinkArguments...);
+      Writer<Sink> fastWriter(fastSink);
+      Writer<Sink> oneByOneWriter(oneByOneSink);
+      if (numbered) {
+        fastWriter.BeginLine(LineNumber{12});
+        oneByOneWriter.BeginLine(LineNumber{12});
+      }
       fastWriter.BeginFrame(frame);
       oneByOneWriter.BeginFrame(frame);
       for (const UsualHeadTokens& head : heads) {
@@ -159,9 +165,12 @@ TEST(UsualHeadLines, WritesTheLinesItsTokensWouldHave) {
       EXPECT_EQ(FirstDifference(fast.Text(), oneByOne.Text()), "")
           << sinkName << ", a frame of " << frame.size() << " bytes";
     };
-    expectSame.operator()<PlainSink>("plain");
-    expectSame.operator()<TerminalSink>("terminal");
-    expectSame.operator()<MonochromeTerminalSink>("monochrome");
+    const std::string_view newline = "\n";
+    expectSame.template operator()<DumpText, PlainSink>("plain", false, newline);
+    expectSame.template operator()<DumpText, TerminalSink>("terminal", false, newline);
+    expectSame.template operator()<DumpText, MonochromeTerminalSink>("monochrome", false, newline);
+    expectSame.template operator()<DumpJson, JsonSink>("JSON", false);
+    expectSame.template operator()<DumpJson, JsonSink>("JSON, numbered", true);
   }
 }
 
