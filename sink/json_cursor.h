@@ -42,8 +42,12 @@ class JsonCursor {
   void WriteSingle(float value) { WriteFloat(TextForms::FormatSingle, value); }
   // The same, but an integral value gets a fraction (1.0, not 1), so that
   // it reads back as a float.
-  void WriteDoubleToken(double value) { WriteFloatToken(TextForms::FormatDouble, value); }
-  void WriteSingleToken(float value) { WriteFloatToken(TextForms::FormatSingle, value); }
+  void WriteDoubleToken(double value) {
+    WriteFloatToken(TextForms::FormatDoubleToken, TextForms::FormatDouble, value);
+  }
+  void WriteSingleToken(float value) {
+    WriteFloatToken(TextForms::FormatSingleToken, TextForms::FormatSingle, value);
+  }
   // The inside of a string: digits and punctuation only.
   void WriteDuration(std::int64_t ticks) { cursor_ = TextForms::FormatDuration(cursor_, ticks); }
   void WriteIsoUtcDateTime(TextForms::UtcInstant instant) {
@@ -65,15 +69,15 @@ class JsonCursor {
     *cursor_++ = '"';
   }
 
-  template <typename FormatFunction, typename Float>
-  void WriteFloatToken(FormatFunction format, Float value) {
-    char* const begin = cursor_;
-    WriteFloat(format, value);
-    if (!std::isfinite(value)) return;
-    for (const char* c = begin; c != cursor_; ++c) {
-      if (*c == '.' || *c == 'E') return;
+  // A finite value as a number that reads back as a float; the others as
+  // WriteFloat quotes them.
+  template <typename TokenFunction, typename FormatFunction, typename Float>
+  void WriteFloatToken(TokenFunction token, FormatFunction format, Float value) {
+    if (std::isfinite(value)) {
+      cursor_ = token(cursor_, value);
+      return;
     }
-    Write(".0");
+    WriteFloat(format, value);
   }
 
   char* cursor_;

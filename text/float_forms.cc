@@ -70,6 +70,8 @@ constexpr auto kFieldScales = [] {
 // Eight bytes of a form's start and of zeros, copied at once.
 constexpr std::array<char, 8> kEightZeros = {'0', '0', '0', '0', '0', '0', '0', '0'};
 constexpr std::array<char, 8> kZeroPoint = {'0', '.', '0', '0', '0', '0', '0', '0'};
+// What a number token adds to an integer's digits.
+constexpr std::array<char, 2> kPointZero = {'.', '0'};
 
 // Moves the kSize bytes at `from` one place on, at once.
 template <std::size_t kSize>
@@ -85,8 +87,9 @@ char* Copy(char* out, const char* text, std::size_t size) {
 }
 
 // Lays out the n digits d1..dn of a value 0.d1..dn * 10^s, given as a field
-// of kWidth digits: the digits and then zeros.
-template <typename Float, int kWidth>
+// of kWidth digits: the digits and then zeros; as a number token, an
+// integer's digits with ".0" after them.
+template <typename Float, int kWidth, bool kToken>
 [[gnu::always_inline]] inline char* LayOutField(char* out, Field<kWidth> field, int n, int s) {
   // The most integer digits of the plain notation.
   constexpr int kPlain = kFieldDigits<Float>;
@@ -112,6 +115,7 @@ template <typename Float, int kWidth>
       std::memcpy(out + kWidth, kEightZeros.data(), 8);
     }
     FieldDigits(out, field);
+    if constexpr (kToken) return Copy(out + s, kPointZero.data(), kPointZero.size());
     return out + s;
   }
   if (s > 0) {
@@ -135,7 +139,7 @@ template <typename Float, int kWidth>
 
 // Lays out the digits d1..dn of significand * 10^exponent, which has no
 // trailing zeros: in a field of nine digits where they fit, as most do.
-template <typename Float>
+template <typename Float, bool kToken>
 [[gnu::always_inline]] inline char* LayOut(char* out, Significand<Float> significand, int exponent) {
   // Not 0, so that the logarithm needs no check.
   const auto& digitStep = kDigitSteps<Float>[static_cast<std::size_t>(std::bit_width(significand | 1) - 1)];
@@ -143,29 +147,33 @@ template <typename Float>
   const int s = exponent + n;
   const auto index = static_cast<std::size_t>(n);
   if constexpr (std::is_same_v<Float, double>) {
-    if (n > 9) return LayOutField<Float, 17>(out, significand * kFieldScales<17>[index], n, s);
+    if (n > 9) return LayOutField<Float, 17, kToken>(out, significand * kFieldScales<17>[index], n, s);
   }
-  return LayOutField<Float, 9>(out, static_cast<std::uint32_t>(significand) * kFieldScales<9>[index], n, s);
+  return LayOutField<Float, 9, kToken>(out, static_cast<std::uint32_t>(significand) * kFieldScales<9>[index],
+                                       n, s);
 }
 
 // The shortest digits of |value|, finite and not 0, by the library itself.
-template <typename Float>
+template <typename Float, bool kToken>
 [[gnu::always_inline]] inline char* LayOutByLibrary(char* out, Float value) {
   namespace policy = jkj::dragonbox::policy;
   const auto decimal =
       jkj::dragonbox::to_decimal(value, policy::sign::ignore, policy::trailing_zero::remove,
                                  policy::decimal_to_binary_rounding::nearest_to_even,
                                  policy::binary_to_decimal_rounding::to_even, policy::cache::full);
-  return LayOut<Float>(out, decimal.significand, decimal.exponent);
+  return LayOut<Float, kToken>(out, decimal.significand, decimal.exponent);
 }
 
 // Out of line, so that the common case keeps its values in the registers a
 // call may clobber and saves none.
-[[gnu::noinline]] char* LayOutSingleByLibrary(char* out, float value) { return LayOutByLibrary(out, value); }
+template <bool kToken>
+[[gnu::noinline]] char* LayOutSingleByLibrary(char* out, float value) {
+  return LayOutByLibrary<float, kToken>(out, value);
+}
 
 // The shortest digits d1..dn that read back as |value|, of those the nearest
 // to it, a tie going to the even digit.
-template <typename Float>
+template <typename Float, bool kToken>
 [[gnu::always_inline]] inline char* FormatFloat(char* out, Float value) {
   using Bits = Significand<Float>;
   constexpr int kSignificandBits = std::numeric_limits<Float>::digits - 1;
@@ -177,22 +185,27 @@ template <typename Float>
   }
   if (bits >> (sizeof(Bits) * 8 - 1) != 0) *out++ = '-';
   if (static_cast<Bits>(bits << 1) == 0) {
+    if constexpr (kToken) return Copy(out, "0.0", 3);
     *out = '0';
     return out + 1;
   }
   if constexpr (std::is_same_v<Float, float>) {
     const Float32Decimal decimal = ShortestDecimal(value);
-    if (decimal.significand == 0) return LayOutSingleByLibrary(out, value);
-    return LayOut<float>(out, decimal.significand, decimal.exponent);
+    if (decimal.significand == 0) return LayOutSingleByLibrary<kToken>(out, value);
+    return LayOut<float, kToken>(out, decimal.significand, decimal.exponent);
   } else {
-    return LayOutByLibrary(out, value);
+    return LayOutByLibrary<Float, kToken>(out, value);
   }
 }
 
 }  // namespace
 
-char* FormatDouble(char* out, double value) { return FormatFloat(out, value); }
+char* FormatDouble(char* out, double value) { return FormatFloat<double, false>(out, value); }
 
-char* FormatSingle(char* out, float value) { return FormatFloat(out, value); }
+char* FormatSingle(char* out, float value) { return FormatFloat<float, false>(out, value); }
+
+char* FormatDoubleToken(char* out, double value) { return FormatFloat<double, true>(out, value); }
+
+char* FormatSingleToken(char* out, float value) { return FormatFloat<float, true>(out, value); }
 
 }  // namespace wirepeek::TextForms

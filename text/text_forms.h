@@ -20,6 +20,10 @@ char* FormatInt64(char* out, std::int64_t value);
 // (float32) integer digits and down to 0.0001, else d.dddE+XX.
 char* FormatDouble(char* out, double value);
 char* FormatSingle(char* out, float value);
+// The same as a number token of JSON, which reads back as a float: an
+// integer's digits get ".0" after them. Finite values only.
+char* FormatDoubleToken(char* out, double value);
+char* FormatSingleToken(char* out, float value);
 // [-][d.]hh:mm:ss[.fffffff] for a signed count of 100-nanosecond ticks.
 char* FormatDuration(char* out, std::int64_t ticks);
 // An instant the date forms can show: milliseconds since 1970-01-01 UTC in

@@ -67,12 +67,35 @@ std::string Formatted(float value) {
   return {text, TextForms::FormatSingle(text, value)};
 }
 
+std::string FormattedToken(double value) {
+  char text[TextForms::kMaxLength];
+  return {text, TextForms::FormatDoubleToken(text, value)};
+}
+
+std::string FormattedToken(float value) {
+  char text[TextForms::kMaxLength];
+  return {text, TextForms::FormatSingleToken(text, value)};
+}
+
+// As a JSON number token: the library's form, with ".0" where it would
+// read as an integer.
+template <typename Float>
+std::string LibraryToken(Float value) {
+  std::string text = Library(value);
+  if (text.find_first_of(".E") == std::string::npos) text += ".0";
+  return text;
+}
+
 template <typename Float>
 void ExpectAgreement(const std::vector<Float>& values) {
   for (const Float value : values) {
     for (const Float signedValue : {value, -value}) {
-      ASSERT_EQ(Formatted(signedValue), Library(signedValue))
-          << std::bit_cast<std::conditional_t<sizeof(Float) == 8, std::uint64_t, std::uint32_t>>(signedValue);
+      const auto bits =
+          std::bit_cast<std::conditional_t<sizeof(Float) == 8, std::uint64_t, std::uint32_t>>(signedValue);
+      ASSERT_EQ(Formatted(signedValue), Library(signedValue)) << bits;
+      if (std::isfinite(signedValue)) {
+        ASSERT_EQ(FormattedToken(signedValue), LibraryToken(signedValue)) << bits;
+      }
     }
   }
 }
@@ -103,6 +126,8 @@ TEST(Float32FormAgainstLibrary, HardCases) {
       1e8F,
       1e9F,
       123456789.0F,
+      999999936.0F,
+      4.0F,
       0.00001F,
       9.999999e-5F,
       7.0F,
@@ -133,6 +158,13 @@ TEST(Float64FormAgainstLibrary, HardCases) {
       5e-324,
       1e23,
       9007199254740993.0,
+      // Integers about where the plain notation ends, which a number
+      // token shows with ".0".
+      4.0,
+      1e16,
+      1e17 - 16,
+      1e17,
+      1e18,
       std::numeric_limits<double>::min(),
       std::numeric_limits<double>::max(),
       0.0,
