@@ -81,7 +81,7 @@ class DumpJson {
       writeExtent(s, head.extent);
       writeFormat(s, code(head.offset), 0);
       s.Write(",\"role\":\"message ");
-      s.WriteInt64(head.message);
+      putNumber(s, messages_, head.message);
       s.Write("\",\"value\":4}\n");
     });
     out_.Bounded(kRoom, [&](auto& s) {
@@ -222,7 +222,7 @@ class DumpJson {
     if (extent < 0) {
       s.Write("null");
     } else {
-      s.WriteInt64(extent);
+      putSmall(s, extent);
     }
   }
   template <typename S>
@@ -240,7 +240,7 @@ class DumpJson {
     switch (token.role.kind) {
       case Kind::Message:
         s.Write("\"message ");
-        s.WriteInt64(token.message);
+        putNumber(s, messages_, token.message);
         s.Write('"');
         return;
       case Kind::Element:
@@ -387,9 +387,10 @@ class DumpJson {
   std::optional<LineNumber> line_;
   std::string context_;                  // the capture's members, each with its comma
   std::optional<OriginMembers> origin_;  // an export message's members
-  // The digits of the last object's offset, element index and payload
-  // offset, which the next one's mostly follow closely.
+  // The digits of the last object's offset, message number, element index
+  // and payload offset, which the next one's mostly follow closely.
   RunningDecimal offsets_;
+  RunningDecimal messages_;
   RunningDecimal elements_;
   RunningDecimal payloadOffsets_;
 };
