@@ -12,6 +12,7 @@
 #include "input/har_reader.h"
 #include "input/packet_text.h"
 #include "render/dumped_token.h"
+#include "render/flat_array.h"
 #include "render/held_tokens.h"
 #include "render/message_origin.h"
 #include "render/token_extents.h"
@@ -34,8 +35,9 @@ class TokenDump : public IgnoredWalkEvents {
   explicit TokenDump(Writer& writer) : writer_(writer) {}
 
   // Each frame before its walk. Its extents come from holding each message
-  // until it ends, or, once a message is too long or not clean, from a walk
-  // ahead for the rest of the frame.
+  // until it ends; for a message too long to hold whose value is a flat
+  // array, from the array's structure; else, and once a message is not
+  // clean, from a walk ahead for the rest of the frame.
   void BeginFrame(Bytes frame) {
     frame_ = frame;
     message_ = 0;
@@ -46,6 +48,7 @@ class TokenDump : public IgnoredWalkEvents {
     lastEnd_ = 0;
     messageEnd_ = 0;
     headHeld_ = false;
+    flat_ = false;
     held_.Clear();
     writer_.BeginFrame(frame);
   }
@@ -87,7 +90,7 @@ class TokenDump : public IgnoredWalkEvents {
   }
 
   void Token(std::int32_t offset, std::int32_t length, TokenRole role) {
-    if (held_.Full()) measure();
+    if (held_.Full() && !releaseFlatArray()) measure();
     DumpedToken& token = held_.Next();
     describe(token, offset, role);
     token.bytes = frame_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
@@ -108,6 +111,12 @@ class TokenDump : public IgnoredWalkEvents {
     // finds them: a raw payload's message ends with the payload.
     lastEnd_ = offset + length;
     if (!inPayload_ || role.kind == TokenRole::Kind::RawPayload) messageEnd_ = lastEnd_;
+    if (flat_) {
+      // An element of the flat array, which holds no opening.
+      assert(!opens);
+      writer_.Token(token);
+      return;
+    }
     if (opens) {
       ++openings_;
       held_.HoldOpening();
@@ -139,6 +148,10 @@ class TokenDump : public IgnoredWalkEvents {
   void CloseContainer(bool /*isMap*/, std::int32_t /*depth*/) { close(lastEnd_); }
   void CutContainer(bool /*isMap*/) { close(lastEnd_); }
   void EndMessage(const MessageHead& /*head*/) {
+    if (flat_) {
+      flat_ = false;
+      return;
+    }
     if (!headHeld_) {
       close(messageEnd_);
       return;
@@ -191,6 +204,7 @@ class TokenDump : public IgnoredWalkEvents {
   void measure() {
     if (measured_) return;
     measured_ = true;
+    flat_ = false;
     extents_.Measure(frame_);
     std::size_t opening = openings_ - held_.Openings().size();
     if (headHeld_) {
@@ -202,6 +216,35 @@ class TokenDump : public IgnoredWalkEvents {
       tokens[at].extent = measuredExtent(opening++, tokens[at].offset);
     }
     release();
+  }
+  // A message too long to hold whose value is a flat array (FlatArray),
+  // as the array data types have: the array's end, which is its message's,
+  // from its structure; the held lines go out, and the array's others as
+  // they come until the message ends. False for any other message.
+  bool releaseFlatArray() {
+    if (measured_ || inPayload_) return false;
+    const std::span<DumpedToken> tokens = held_.Tokens();
+    const std::span<const std::uint32_t> openings = held_.Openings();
+    // The held openings: the message's, unless its head is held as one,
+    // then its value's.
+    const std::size_t head = headHeld_ ? 0 : 1;
+    if (openings.size() != head + 1) return false;
+    DumpedToken& array = tokens[openings[head]];
+    if (array.role.kind != TokenRole::Kind::Value || array.value != DumpedToken::Value::Array) return false;
+    const auto start = static_cast<std::size_t>(array.offset);
+    const std::size_t size = FlatArray::Size(frame_.subspan(start));
+    if (size == 0) return false;
+    const auto end = static_cast<std::int32_t>(start + size);
+    array.extent = end - array.offset;
+    if (headHeld_) {
+      head_.extent = end - head_.offset;
+      releaseHead();
+    } else {
+      tokens[openings[0]].extent = end - tokens[openings[0]].offset;
+    }
+    release();
+    flat_ = true;
+    return true;
   }
   std::int32_t measuredExtent(std::size_t opening, std::int32_t offset) const {
     const std::int32_t end = extents_.EndOf(opening);
@@ -249,6 +292,7 @@ class TokenDump : public IgnoredWalkEvents {
   UsualHeadTokens head_{};
   bool headHeld_ = false;     // head_, before every held token
   bool measured_ = false;     // the rest of the frame by the walk ahead
+  bool flat_ = false;         // the rest of this message's flat array
   std::size_t openings_ = 0;  // of the frame so far
   std::int32_t lastEnd_ = 0;  // of the last token heard
   std::int32_t messageEnd_ = 0;

@@ -12,6 +12,7 @@
 #include "cli/run_packet.h"
 #include "render/dump_json.h"
 #include "render/dump_text.h"
+#include "render/token_extents.h"
 #include "sink/json_sink.h"
 #include "sink/monochrome_terminal_sink.h"
 #include "sink/output_buffer.h"
@@ -386,6 +387,62 @@ TEST(TokenDump, ShowsEachOpeningItsOwnExtent) {
       EXPECT_NE(json.find(member), std::string::npos)
           << member << " in a frame of " << parts.size() << " parts";
     }
+  }
+}
+
+// A message too long to hold whose value is a flat array takes its extents
+// from the array's structure; one the walk would not read plainly, from the
+// walk ahead. Either way each opening's extent must be the one the walk
+// ahead finds.
+TEST(TokenDump, MeasuresALongFlatArrayAsTheWalkAheadDoes) {
+  const auto array = [](std::size_t count, const Frame& element, const Frame& last) {
+    Frame value = {0xdc, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+    for (std::size_t k = 0; k + 1 < count; ++k) value.insert(value.end(), element.begin(), element.end());
+    value.insert(value.end(), last.begin(), last.end());
+    return value;
+  };
+  const Frame usualHead = {0x94, 0x02, 0x00, 0x11};
+  const Frame generalHead = {0xdc, 0x00, 0x04, 0x02, 0x00, 0x14};  // an array 16 of four
+  const Frame float64 = {0xcb, 0x40, 0x09, 0x21, 0xfb, 0x54, 0x44, 0x2d, 0x18};
+  const Frame text = {0xa2, 'a', 'b'};
+  const Frame next = {0x94, 0x03, 0x00, 0x04, 0xa1, 'x'};
+  const std::vector<Frame> values = {
+      array(300, float64, float64),
+      array(300, text, {0xd9, 0x03, 'a', 'b', 'c'}),
+      array(300, {0x01}, {0xcf, 0x7f, 0, 0, 0, 0, 0, 0, 0}),
+      // Each of these the structure refuses.
+      array(300, {0x01}, {0xd4, 0x01, 0x02}),
+      array(300, {0x01}, {0xcf, 0x80, 0, 0, 0, 0, 0, 0, 0}),
+      array(300, {0x01}, {0x91, 0x01}),
+      array(300, {0xc4, 0x01, 0x00}, {0xc4, 0x05, 0x00}),
+  };
+  std::vector<Frame> frames;
+  for (const Frame& value : values) {
+    for (const Frame* head : {&usualHead, &generalHead}) {
+      Frame frame = *head;
+      frame.insert(frame.end(), value.begin(), value.end());
+      frame.insert(frame.end(), next.begin(), next.end());
+      frames.push_back(frame);
+      // The frame cut inside the array.
+      frames.emplace_back(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(head->size() + 800));
+    }
+  }
+  for (const Frame& frame : frames) {
+    SCOPED_TRACE(::testing::Message() << "a frame of " << frame.size() << " bytes from "
+                                      << ::testing::PrintToString(Frame(frame.begin(), frame.begin() + 8)));
+    TokenExtents ahead;
+    ahead.Measure(frame);
+    const std::string json = Dump<DumpJson, JsonSink>(frame);
+    std::size_t opening = 0;
+    for (std::size_t at = json.find("\"extent\":"); at != std::string::npos;
+         at = json.find("\"extent\":", at + 1), ++opening) {
+      const std::size_t offsetAt = json.rfind("\"offset\":", at) + 9;
+      const std::int32_t offset = std::stoi(json.substr(offsetAt));
+      const std::int32_t end = ahead.EndOf(opening);
+      const std::string extent = json.substr(at + 9, json.find(',', at) - at - 9);
+      EXPECT_EQ(extent, end < 0 ? "null" : std::to_string(end - offset)) << "the opening at " << offset;
+    }
+    EXPECT_GE(opening, 2U) << json.substr(0, 400);
   }
 }
 
