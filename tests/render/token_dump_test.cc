@@ -424,7 +424,8 @@ TEST(TokenDump, MeasuresALongFlatArrayAsTheWalkAheadDoes) {
       frame.insert(frame.end(), next.begin(), next.end());
       frames.push_back(frame);
       // The frame cut inside the array.
-      frames.emplace_back(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(head->size() + 800));
+      frames.emplace_back(frame.begin(),
+                          frame.begin() + static_cast<std::ptrdiff_t>(head->size() + value.size() / 2));
     }
   }
   for (const Frame& frame : frames) {
