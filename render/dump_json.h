@@ -70,57 +70,65 @@ class DumpJson {
   // A head in its usual form: its four tokens' objects, each in one piece,
   // from the values the walk read. Objects that open with a capture's or an
   // export's members take the tokens' way.
+  // Each piece here and in Token is inlined whole, down to its numbers: a
+  // call that takes the cursor by reference keeps it in memory, and the
+  // next write waits for it to be loaded back (W2: a fifth more time).
   void UsualHead(const UsualHeadTokens& head) {
     if (!context_.empty() || origin_) {
       head.ForEachToken(frame_, [&](const DumpedToken& token) { Token(token); });
       return;
     }
     const auto code = [&](std::int32_t offset) { return frame_[static_cast<std::size_t>(offset)]; };
-    out_.Bounded(kRoom, [&](auto& s) {
-      beginToken(s, head.offset, 1);
-      writeExtent(s, head.extent);
-      writeFormat(s, code(head.offset), 0);
-      s.Write(",\"role\":\"message ");
-      putNumber(s, messages_, head.message);
-      s.Write("\",\"value\":4}\n");
-    });
-    out_.Bounded(kRoom, [&](auto& s) {
-      beginToken(s, head.TopicOffset(), head.topicSize);
-      writeFormat(s, code(head.TopicOffset()), 1);
-      s.Write(",\"role\":\"topic id\",\"value\":");
-      s.WriteInt64(head.head.topicId);
-      s.Write("}\n");
-    });
-    out_.Bounded(kRoom, [&](auto& s) {
-      beginToken(s, head.TimestampOffset(), head.timestampSize);
-      writeFormat(s, code(head.TimestampOffset()), 1);
-      s.Write(",\"role\":\"timestamp\",\"value\":");
-      // Its 64 bits as the frame holds them, unsigned.
-      writeUnsigned(s, static_cast<std::uint64_t>(head.head.timestamp));
-      s.Write("}\n");
-    });
-    out_.Bounded(kRoom, [&](auto& s) {
-      beginToken(s, head.CodeOffset(), 1);
-      writeFormat(s, code(head.CodeOffset()), 1);
-      s.Write(",\"role\":\"data type code\",\"value\":");
-      putSmall(s, head.head.dataType);
-      s.Write("}\n");
-    });
+    out_.Bounded(
+        kRoom, [&](auto& s) __attribute__((always_inline)) {
+          beginToken(s, head.offset, 1);
+          writeExtent(s, head.extent);
+          writeFormat(s, code(head.offset), 0);
+          s.Write(",\"role\":\"message ");
+          putNumber(s, messages_, head.message);
+          s.Write("\",\"value\":4}\n");
+        });
+    out_.Bounded(
+        kRoom, [&](auto& s) __attribute__((always_inline)) {
+          beginToken(s, head.TopicOffset(), head.topicSize);
+          writeFormat(s, code(head.TopicOffset()), 1);
+          s.Write(",\"role\":\"topic id\",\"value\":");
+          s.WriteInt64(head.head.topicId);
+          s.Write("}\n");
+        });
+    out_.Bounded(
+        kRoom, [&](auto& s) __attribute__((always_inline)) {
+          beginToken(s, head.TimestampOffset(), head.timestampSize);
+          writeFormat(s, code(head.TimestampOffset()), 1);
+          s.Write(",\"role\":\"timestamp\",\"value\":");
+          // Its 64 bits as the frame holds them, unsigned.
+          writeUnsigned(s, static_cast<std::uint64_t>(head.head.timestamp));
+          s.Write("}\n");
+        });
+    out_.Bounded(
+        kRoom, [&](auto& s) __attribute__((always_inline)) {
+          beginToken(s, head.CodeOffset(), 1);
+          writeFormat(s, code(head.CodeOffset()), 1);
+          s.Write(",\"role\":\"data type code\",\"value\":");
+          putSmall(s, head.head.dataType);
+          s.Write("}\n");
+        });
   }
   void Token(const DumpedToken& token) {
     using Value = DumpedToken::Value;
     openObject();
-    out_.Bounded(kRoom, [&](auto& s) {
-      beginToken(s, token.offset, static_cast<std::int32_t>(token.bytes.size()));
-      if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) writeExtent(s, token.extent);
-      writeFormat(s, token.Code(), token.depth);
-      if (token.payloadOffset >= 0) {
-        s.Write(",\"payload_offset\":");
-        putNumber(s, payloadOffsets_, token.payloadOffset);
-      }
-      if (token.value == Value::NotRead) s.Write(",\"read\":false");
-      s.Write(",\"role\":");
-    });
+    out_.Bounded(
+        kRoom, [&](auto& s) __attribute__((always_inline)) {
+          beginToken(s, token.offset, static_cast<std::int32_t>(token.bytes.size()));
+          if (token.role.kind == TokenRole::Kind::Message || token.IsOpening()) writeExtent(s, token.extent);
+          writeFormat(s, token.Code(), token.depth);
+          if (token.payloadOffset >= 0) {
+            s.Write(",\"payload_offset\":");
+            putNumber(s, payloadOffsets_, token.payloadOffset);
+          }
+          if (token.value == Value::NotRead) s.Write(",\"read\":false");
+          s.Write(",\"role\":");
+        });
     // A key in the role or packet bytes in the value go through the sink's
     // strings; the rest of the object is one more piece.
     const bool bytes = token.value == Value::String || token.value == Value::Binary;
@@ -128,19 +136,21 @@ class DumpJson {
       writeKeyedRole(token);
       out_.Write(",\"value\":");
     } else {
-      out_.Bounded(kRoom, [&](auto& s) {
-        writeRole(s, token);
-        s.Write(",\"value\":");
-        if (bytes) return;
-        writeNumber(s, token);
-        s.Write("}\n");
-      });
+      out_.Bounded(
+          kRoom, [&](auto& s) __attribute__((always_inline)) {
+            writeRole(s, token);
+            s.Write(",\"value\":");
+            if (bytes) return;
+            writeNumber(s, token);
+            s.Write("}\n");
+          });
       if (!bytes) return;
     }
     if (bytes) {
       writeBytes(token);
     } else {
-      out_.Bounded(kRoom, [&](auto& s) { writeNumber(s, token); });
+      out_.Bounded(
+          kRoom, [&](auto& s) __attribute__((always_inline)) { writeNumber(s, token); });
     }
     out_.Write("}\n");
   }
@@ -195,7 +205,7 @@ class DumpJson {
     }
   }
   template <typename S>
-  void beginObject(S& s) {
+  [[gnu::always_inline]] void beginObject(S& s) {
     if (!context_.empty() || origin_) [[unlikely]]
       return;
     s.Write('{');
@@ -209,7 +219,7 @@ class DumpJson {
   // A token's object up to its length; then its extent, if it has one, and
   // its format and depth.
   template <typename S>
-  void beginToken(S& s, std::int32_t offset, std::int32_t length) {
+  [[gnu::always_inline]] void beginToken(S& s, std::int32_t offset, std::int32_t length) {
     beginObject(s);
     s.Write("\"kind\":\"token\",\"offset\":");
     putNumber(s, offsets_, offset);
@@ -217,7 +227,7 @@ class DumpJson {
     putSmall(s, length);
   }
   template <typename S>
-  static void writeExtent(S& s, std::int32_t extent) {
+  [[gnu::always_inline]] static void writeExtent(S& s, std::int32_t extent) {
     s.Write(",\"extent\":");
     if (extent < 0) {
       s.Write("null");
@@ -226,7 +236,7 @@ class DumpJson {
     }
   }
   template <typename S>
-  static void writeFormat(S& s, std::uint8_t code, std::int32_t depth) {
+  [[gnu::always_inline]] static void writeFormat(S& s, std::uint8_t code, std::int32_t depth) {
     s.Write(",\"format\":\"");
     s.WritePrefix(kFormats[code], MessagePackCode::NameByCode[code].size());
     s.Write("\",\"depth\":");
@@ -235,7 +245,7 @@ class DumpJson {
 
   // A role with no packet bytes in it.
   template <typename S>
-  void writeRole(S& s, const DumpedToken& token) {
+  [[gnu::always_inline]] void writeRole(S& s, const DumpedToken& token) {
     using Kind = TokenRole::Kind;
     switch (token.role.kind) {
       case Kind::Message:
@@ -269,7 +279,7 @@ class DumpJson {
 
   // A value that is a number or a word.
   template <typename S>
-  static void writeNumber(S& s, const DumpedToken& token) {
+  [[gnu::always_inline]] static void writeNumber(S& s, const DumpedToken& token) {
     using Value = DumpedToken::Value;
     switch (token.value) {
       case Value::Signed:
@@ -324,7 +334,7 @@ class DumpJson {
   // does; its digits from `counter` while they fit one word. The indices of
   // small containers, below 100, step back often and come from the table.
   template <typename S>
-  static void putNumber(S& s, RunningDecimal& counter, std::int32_t value) {
+  [[gnu::always_inline]] static void putNumber(S& s, RunningDecimal& counter, std::int32_t value) {
     if (value < 100) {
       putSmall(s, value);
       return;
@@ -343,7 +353,7 @@ class DumpJson {
 
   // A number that is mostly below 100, as a length or a depth is.
   template <typename S>
-  static void putSmall(S& s, std::int32_t value) {
+  [[gnu::always_inline]] static void putSmall(S& s, std::int32_t value) {
     if (value < 0 || value >= 100) {
       s.WriteInt64(value);
       return;
