@@ -661,8 +661,9 @@ class DumpText {
     }
   }
 
+  // Inline, so that a cursor in place stays in a register.
   template <typename S>
-  void writeValue(S& s, const DumpedToken& token) {
+  [[gnu::always_inline]] void writeValue(S& s, const DumpedToken& token) {
     using Value = DumpedToken::Value;
     using Kind = TokenRole::Kind;
     switch (token.role.kind) {

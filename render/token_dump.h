@@ -89,14 +89,18 @@ class TokenDump : public IgnoredWalkEvents {
     failure_ = -1;
   }
 
-  void Token(std::int32_t offset, std::int32_t length, TokenRole role) {
+  // Inline in the walk: passed to a call, the role is put together in
+  // memory a byte and a word at a time and read back whole, which waits
+  // until both stores land.
+  [[gnu::always_inline]] void Token(std::int32_t offset, std::int32_t length, TokenRole role) {
     if (held_.Full() && !releaseFlatArray()) measure();
     DumpedToken& token = held_.Next();
     describe(token, offset, role);
     token.bytes = frame_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     DumpedTokens::Decode(token);
     token.extent = length;
-    if (role.kind == TokenRole::Kind::Key) key_ = token.data;
+    // Its pointer and size apart, as Decode has just stored them.
+    if (role.kind == TokenRole::Kind::Key) key_ = Bytes(token.data.data(), token.data.size());
     if (role.kind == TokenRole::Kind::RawPayload) {
       inPayload_ = true;
       payloadStart_ = offset + length - static_cast<std::int32_t>(token.data.size());
