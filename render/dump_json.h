@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "render/token_extents.h"
 #include "render/usual_head_tokens.h"
 #include "sink/json_sink.h"
+#include "sink/text_window.h"
 #include "text/digit_pairs.h"
 
 namespace wirepeek {
@@ -129,28 +132,45 @@ class DumpJson {
           if (token.value == Value::NotRead) s.Write(",\"read\":false");
           s.Write(",\"role\":");
         });
-    // A key in the role or packet bytes in the value go through the sink's
-    // strings; the rest of the object is one more piece.
-    const bool bytes = token.value == Value::String || token.value == Value::Binary;
-    if (token.role.kind == TokenRole::Kind::KeyedValue) {
-      writeKeyedRole(token);
-      out_.Write(",\"value\":");
-    } else {
+    // The rest of the object is one more piece; a key or a string that a
+    // JSON string cannot hold as it stands, and a binary's base64, go
+    // through the sink's strings.
+    const bool keyed = token.role.kind == TokenRole::Kind::KeyedValue;
+    if ((!keyed || plainShown(token.key)) && (token.value != Value::String || plainWhole(token.data))) {
       out_.Bounded(
           kRoom, [&](auto& s) __attribute__((always_inline)) {
-            writeRole(s, token);
+            if (keyed) {
+              writePlainKeyedRole(s, token.key);
+            } else {
+              writeRole(s, token);
+            }
             s.Write(",\"value\":");
-            if (bytes) return;
-            writeNumber(s, token);
+            if (token.value == Value::Binary) return;
+            if (token.value == Value::String) {
+              s.Write('"');
+              s.WriteWindow(window(token.data));
+              s.Write('"');
+            } else {
+              writeNumber(s, token);
+            }
             s.Write("}\n");
           });
-      if (!bytes) return;
+      if (token.value == Value::Binary) {
+        writeBytes(token);
+        out_.Write("}\n");
+      }
+      return;
     }
-    if (bytes) {
+    if (keyed) {
+      writeKeyedRole(token);
+    } else {
+      out_.Bounded(kRoom, [&](auto& s) { writeRole(s, token); });
+    }
+    out_.Write(",\"value\":");
+    if (token.value == Value::String || token.value == Value::Binary) {
       writeBytes(token);
     } else {
-      out_.Bounded(
-          kRoom, [&](auto& s) __attribute__((always_inline)) { writeNumber(s, token); });
+      out_.Bounded(kRoom, [&](auto& s) { writeNumber(s, token); });
     }
     out_.Write("}\n");
   }
@@ -189,7 +209,7 @@ class DumpJson {
 
  private:
   static constexpr std::size_t kRoom = JsonSink::kMaxPiece;
-  static constexpr std::size_t kKeyShown = 40;
+  static constexpr std::size_t kKeyShown = TextWindow::kMaxLength;
 
   // An object of a capture's packet opens with the capture's members,
   // outside the bounded head, as addresses make them long; any other with
@@ -265,7 +285,29 @@ class DumpJson {
       }
     }
   }
-  // The role names the key, cut to its first characters.
+  // Whether the frame holds a whole window from these bytes on, and a JSON
+  // string holds the part of them shown (all of them, for `plainWhole`) as
+  // it stands, so that they are checked and copied in one go.
+  bool plainShown(Bytes bytes) const {
+    assert(bytes.data() >= frame_.data() && bytes.data() <= frame_.data() + frame_.size());
+    return frame_.data() + frame_.size() - bytes.data() >= static_cast<std::ptrdiff_t>(TextWindow::kReach) &&
+           window(bytes).IsJsonPlain();
+  }
+  bool plainWhole(Bytes bytes) const { return bytes.size() <= kKeyShown && plainShown(bytes); }
+  static TextWindow window(Bytes bytes) {
+    return TextWindow(bytes.data(), std::min(bytes.size(), kKeyShown));
+  }
+
+  // The role names the key, cut to its first characters: here a key that
+  // plainShown took, in the piece.
+  template <typename S>
+  [[gnu::always_inline]] static void writePlainKeyedRole(S& s, Bytes key) {
+    s.Write("\"value of \\\"");
+    s.WriteWindow(window(key));
+    if (key.size() > kKeyShown) s.Write("...");
+    s.Write("\\\"\"");
+  }
+  // Any other key, through the sink's strings.
   void writeKeyedRole(const DumpedToken& token) {
     std::array<char, kKeyShown + 16> role;
     constexpr std::string_view kHead = "value of \"";

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "sink/text_window.h"
 #include "text/integer_text.h"
 #include "text/text_forms.h"
 
@@ -34,6 +35,8 @@ class JsonCursor {
     std::memcpy(cursor_, block.data(), kSize);
     cursor_ += length;
   }
+  // Packet text that the caller has checked needs no escape.
+  [[gnu::always_inline]] void WriteWindow(const TextWindow& text) { cursor_ = text.CopyTo(cursor_); }
   void WriteInt64(std::int64_t value) { cursor_ = IntegerText::Write(cursor_, value); }
   // The shortest digits of the text forms, which are JSON numbers but for
   // NaN and the infinities: those are written as strings of the same text.

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wirepeek {
 
 // The first bytes of a packet string, at most kMaxLength, read from a place
@@ -40,25 +44,67 @@ class TextWindow {
     return (marks & kHighBits) == 0;
   }
 
+  // Whether a JSON string holds every byte as it is: printable ASCII but
+  // the quote and the backslash. Bytes past the text read as spaces.
+  bool IsJsonPlain() const {
+#if defined(__SSE2__)
+    // Sixteen at a time, as this check runs for most keys and strings of
+    // a JSON dump: a signed compare takes the controls and every byte from
+    // 0x80 at once.
+    const __m128i spaces = _mm_set1_epi8(' ');
+    __m128i marks = _mm_setzero_si128();
+    for (std::size_t k = 0; k < kReach; k += kBlock) {
+      const __m128i keep = Load16(kKeep.data() + kMaxLength - size_ + k);
+      const __m128i c = _mm_or_si128(_mm_and_si128(keep, Load16(data_ + k)), _mm_andnot_si128(keep, spaces));
+      marks = _mm_or_si128(marks,
+                           _mm_or_si128(_mm_cmplt_epi8(c, spaces), _mm_cmpeq_epi8(c, _mm_set1_epi8(0x7f))));
+      marks = _mm_or_si128(
+          marks, _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\'))));
+    }
+    return _mm_movemask_epi8(marks) == 0;
+#else
+    std::uint64_t marks = 0;
+    for (std::size_t k = 0; k < kWords; ++k) {
+      const std::uint64_t w = (word(k) & keep(k)) | (kSpaces & ~keep(k));
+      marks |= (w - kSpaces) | (w + kOnes) | w | Zeros(w ^ ('"' * kOnes)) | Zeros(w ^ ('\\' * kOnes));
+    }
+    return (marks & kHighBits) == 0;
+#endif
+  }
+
   // Copies kReach bytes to `out` and returns the end of the text there.
   // REQUIRES: `out` has room for kReach bytes.
+  // In blocks of 16: as one copy of kReach, the compiler may choose a
+  // string move, whose start costs more than the whole copy.
   [[gnu::always_inline]] char* CopyTo(char* out) const {
-    std::memcpy(out, data_, kReach);
+    for (std::size_t k = 0; k < kReach; k += kBlock) std::memcpy(out + k, data_ + k, kBlock);
     return out + size_;
   }
 
  private:
   static constexpr std::size_t kWords = kMaxLength / 8;
+  static constexpr std::size_t kBlock = 16;
+  static_assert(kReach % kBlock == 0);
   static constexpr std::uint64_t kOnes = 0x0101010101010101;
   static constexpr std::uint64_t kHighBits = 0x8080808080808080;
   static constexpr std::uint64_t kSpaces = 0x20 * kOnes;
-  // kMaxLength bytes of 0xff, then as many of 0: the bytes of the text are
-  // kept from kMaxLength - size on.
-  static constexpr std::array<std::uint8_t, 2 * kMaxLength> kKeep = [] {
-    std::array<std::uint8_t, 2 * kMaxLength> keep{};
+  // kMaxLength bytes of 0xff, then kReach of 0: the bytes of the text are
+  // kept from kMaxLength - size on, over the whole reach.
+  static constexpr std::array<std::uint8_t, kMaxLength + kReach> kKeep = [] {
+    std::array<std::uint8_t, kMaxLength + kReach> keep{};
     for (std::size_t k = 0; k < kMaxLength; ++k) keep[k] = 0xff;
     return keep;
   }();
+
+#if defined(__SSE2__)
+  static __m128i Load16(const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
+#else
+  // The high bit of each zero byte, and maybe of bytes above one: whether
+  // any is set is exact.
+  static constexpr std::uint64_t Zeros(std::uint64_t w) { return (w - kOnes) & ~w & kHighBits; }
+#endif
 
   std::uint64_t word(std::size_t k) const {
     std::uint64_t w;

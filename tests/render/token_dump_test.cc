@@ -281,8 +281,9 @@ TEST(TokenDump, NamesTheDataTypeOfEveryCode) {
 
 // A string or key that the frame holds many bytes after is checked and
 // copied as one window, one near the frame's end in pieces: each must show
-// the same, on every text sink, for every length around the pieces and the
-// shown part, and bytes that a sink shows its own way anywhere in it.
+// the same, on every text sink and as JSON, for every length around the
+// pieces and the shown part, and bytes that a sink shows its own way
+// anywhere in it (a JSON string escapes the quote and the backslash).
 TEST(TokenDump, ShowsAStringAsItsPiecesDoWhereTheFrameHoldsMoreAfterIt) {
   const auto header = [](Frame& frame, std::size_t size, std::uint8_t fixed, std::uint8_t eight) {
     if (fixed != 0 && size < 32) {
@@ -304,7 +305,10 @@ TEST(TokenDump, ShowsAStringAsItsPiecesDoWhereTheFrameHoldsMoreAfterIt) {
   for (const std::size_t length :
        {0U, 1U, 3U, 7U, 8U, 15U, 16U, 17U, 31U, 32U, 39U, 40U, 41U, 47U, 48U, 60U}) {
     texts.emplace_back(length, 'k');
-    for (const std::string_view odd : {"\x1b", "\x7f", "\xc3\xa9", "\xff", "\x00"}) {
+    for (const std::string_view odd :
+         {std::string_view("\x1b"), std::string_view("\x7f"), std::string_view("\xc3\xa9"),
+          std::string_view("\xff"), std::string_view("\0", 1), std::string_view("\""),
+          std::string_view("\\")}) {
       for (const std::size_t at : {std::size_t{0}, length / 2, length - 1, std::size_t{40}}) {
         if (length == 0 || at >= length) continue;
         std::string text(length, 'k');
@@ -339,6 +343,7 @@ TEST(TokenDump, ShowsAStringAsItsPiecesDoWhereTheFrameHoldsMoreAfterIt) {
                    Dump<DumpText, TerminalSink>(last, std::string_view("\n")));
       expectPrefix(Dump<DumpText, MonochromeTerminalSink>(followed, std::string_view("\n")),
                    Dump<DumpText, MonochromeTerminalSink>(last, std::string_view("\n")));
+      expectPrefix(Dump<DumpJson, JsonSink>(followed), Dump<DumpJson, JsonSink>(last));
     }
   }
 }

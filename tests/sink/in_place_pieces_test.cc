@@ -51,12 +51,13 @@ TEST(ShortText, ChecksAndCopiesEveryByteOfEveryLength) {
 // The same in one window, whatever stands in it past the text: the bytes
 // there are of every kind, and none may count or be copied as the text.
 TEST(TextWindow, ChecksAndCopiesEveryByteOfEveryLength) {
-  const unsigned char kinds[] = {0x00, 0x09, 0x1f, 0x20, 0x41, 0x7e, 0x7f, 0x80, 0x9b, 0xe9, 0xff};
+  const unsigned char kinds[] = {0x00, 0x09, 0x1f, 0x20, 0x21, 0x22, 0x23, 0x41, 0x5b,
+                                 0x5c, 0x5d, 0x7e, 0x7f, 0x80, 0x9b, 0xe9, 0xff};
   for (std::size_t length = 0; length <= TextWindow::kMaxLength; ++length) {
     for (std::size_t place = 0; place < std::max<std::size_t>(length, 1); ++place) {
       for (const unsigned char kind : kinds) {
-        for (const unsigned char beyond :
-             {std::uint8_t{0x41}, std::uint8_t{0x00}, std::uint8_t{0x7f}, std::uint8_t{0xc3}}) {
+        for (const unsigned char beyond : {std::uint8_t{0x41}, std::uint8_t{0x00}, std::uint8_t{0x7f},
+                                           std::uint8_t{0xc3}, std::uint8_t{'"'}, std::uint8_t{'\\'}}) {
           std::vector<std::uint8_t> window(TextWindow::kReach, beyond);
           std::fill_n(window.begin(), length, std::uint8_t{'a'});
           if (length > 0) window[place] = kind;
@@ -67,6 +68,7 @@ TEST(TextWindow, ChecksAndCopiesEveryByteOfEveryLength) {
           const TextWindow text(window.data(), length);
           EXPECT_EQ(text.IsAscii(), ascii);
           EXPECT_EQ(text.IsPrintable(), printable);
+          EXPECT_EQ(text.IsJsonPlain(), length == 0 || (printable && kind != '"' && kind != '\\'));
           std::string copy(TextWindow::kReach + 1, '#');
           EXPECT_EQ(text.CopyTo(copy.data()), copy.data() + length);
           EXPECT_EQ(copy.substr(0, length),
