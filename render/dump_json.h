@@ -213,10 +213,14 @@ class DumpJson {
 
   // An object of a capture's packet opens with the capture's members,
   // outside the bounded head, as addresses make them long; any other with
-  // its line, with -l.
-  void openObject() {
+  // its line, with -l. The check is inline, as it runs for every object;
+  // the members are not.
+  [[gnu::always_inline]] void openObject() {
     if (context_.empty() && !origin_) [[likely]]
       return;
+    openWithMembers();
+  }
+  [[gnu::noinline]] void openWithMembers() {
     out_.Write('{');
     if (origin_) {
       origin_->Write(out_);
