@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,12 @@ class MessagePackReader {
     return buffer_[position_];
   }
   MessagePackType PeekType() const { return MessagePackCode::TypeByCode[PeekCode()]; }
+  // The type of a token already read, from its code at `offset`.
+  // REQUIRES: `offset` < Offset(), within the buffer.
+  MessagePackType TypeAt(std::int32_t offset) const {
+    assert(offset >= 0 && offset < position_);
+    return MessagePackCode::TypeByCode[buffer_[offset]];
+  }
   // Moves past `count` bytes, which the caller knows are there.
   void Consume(std::int32_t count) { position_ += count; }
   // The unread bytes, for a second cursor that reads ahead of this one.

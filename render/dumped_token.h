@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -81,11 +82,14 @@ inline Bytes UnreadBytes(Bytes frame, std::size_t at) {
   return frame.subspan(at, std::min(length, left));
 }
 
-// What a token that the walk read holds: its bytes are all there.
-inline void Decode(DumpedToken& token) {
+// What a token that the walk read holds: its bytes are all there. `type`
+// is the one its code names, as the walk hands it on: where the walk has
+// just switched on it, the switch here is on a known value and folds away.
+[[gnu::always_inline]] inline void Decode(DumpedToken& token, MessagePackType type) {
   using Value = DumpedToken::Value;
   const Bytes bytes = token.bytes;
   const std::uint8_t code = bytes[0];
+  assert(type == MessagePackCode::TypeByCode[code]);
   // The big-endian payload of 1, 2, 4 or 8 bytes after the code.
   const auto load = [&](std::size_t width) -> std::uint64_t {
     const std::uint8_t* payload = bytes.data() + 1;
@@ -104,7 +108,7 @@ inline void Decode(DumpedToken& token) {
   const auto lengthWidth = [&](std::uint8_t first8) -> std::size_t {
     return std::size_t{1} << (code - first8);
   };
-  switch (MessagePackCode::TypeByCode[code]) {
+  switch (type) {
     case MessagePackType::Integer:
       if (code <= 0x7f || code >= 0xe0) {
         token.value = Value::Signed;
@@ -146,7 +150,7 @@ inline void Decode(DumpedToken& token) {
     }
     case MessagePackType::Array:
     case MessagePackType::Map: {
-      const bool map = MessagePackCode::TypeByCode[code] == MessagePackType::Map;
+      const bool map = type == MessagePackType::Map;
       token.value = map ? Value::Map : Value::Array;
       if ((code & 0xe0) == 0x80) {
         token.count = code & 0x0f;
@@ -160,6 +164,9 @@ inline void Decode(DumpedToken& token) {
       return;
   }
 }
+
+// The same, of the type its code names.
+inline void Decode(DumpedToken& token) { Decode(token, MessagePackCode::TypeByCode[token.bytes[0]]); }
 
 }  // namespace DumpedTokens
 

@@ -92,12 +92,13 @@ class TokenDump : public IgnoredWalkEvents {
   // Inline in the walk: passed to a call, the role is put together in
   // memory a byte and a word at a time and read back whole, which waits
   // until both stores land.
-  [[gnu::always_inline]] void Token(std::int32_t offset, std::int32_t length, TokenRole role) {
+  [[gnu::always_inline]] void Token(std::int32_t offset, std::int32_t length, TokenRole role,
+                                    MessagePackType type) {
     if (held_.Full() && !releaseFlatArray()) measure();
     DumpedToken& token = held_.Next();
     describe(token, offset, role);
     token.bytes = frame_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-    DumpedTokens::Decode(token);
+    DumpedTokens::Decode(token, type);
     token.extent = length;
     // Its pointer and size apart, as Decode has just stored them.
     if (role.kind == TokenRole::Kind::Key) key_ = Bytes(token.data.data(), token.data.size());

@@ -57,7 +57,7 @@ class TokenExtents {
     Recorder(TokenExtents& extents, std::size_t budget) : extents_(extents), budget_(budget) {}
 
     void Error(const WalkError& /*error*/) { spend(); }
-    void Token(std::int32_t offset, std::int32_t length, TokenRole role) {
+    void Token(std::int32_t offset, std::int32_t length, TokenRole role, MessagePackType /*type*/) {
       spend();
       lastEnd_ = offset + length;
       if (role.kind == TokenRole::Kind::Message) {

@@ -101,7 +101,7 @@ class MessageLoop {
       out_.Error(WalkError::Unexpected(reader.PeekType(), WalkError::Context::MessageArray, reader.Offset()));
       return false;
     }
-    TokenReports::Read(out_, reader, start, {Kind::Message});
+    TokenReports::Read(out_, reader, start, {Kind::Message}, MessagePackType::Array);
     if (count != 4) {
       out_.Error(WalkError::WrongLength(count, reader.Offset()));
       return false;
@@ -136,10 +136,10 @@ class MessageLoop {
       out_.UsualHead(start, topic, timestamp, read);
       return;
     }
-    out_.Token(start, 1, {Kind::Message});
-    out_.Token(start + 1, topic, {Kind::TopicId});
-    out_.Token(start + 1 + topic, timestamp, {Kind::Timestamp});
-    out_.Token(start + 1 + topic + timestamp, 1, {Kind::DataTypeCode});
+    out_.Token(start, 1, {Kind::Message}, MessagePackType::Array);
+    out_.Token(start + 1, topic, {Kind::TopicId}, MessagePackType::Integer);
+    out_.Token(start + 1 + topic, timestamp, {Kind::Timestamp}, MessagePackType::Integer);
+    out_.Token(start + 1 + topic + timestamp, 1, {Kind::DataTypeCode}, MessagePackType::Integer);
   }
 
   // A head whose element is not there or not accepted ends the run; its

@@ -29,12 +29,14 @@ struct TokenRole {
 
 // A renderer that hears of tokens: each token the walk moves past, each one
 // it meets but leaves where it is, the bytes of a raw payload after its
-// first value, and where inside a raw payload a failure arose. For every
+// first value, and where inside a raw payload a failure arose. A token
+// comes with its type, which the walk has most often just switched on, so
+// that the renderer need not switch on its code again. For every
 // other renderer the walk makes none of these reports, nor computes
 // anything for them.
 template <typename Renderer>
-concept HearsTokens = requires(Renderer& out, std::int32_t offset, TokenRole role) {
-  out.Token(offset, offset, role);
+concept HearsTokens = requires(Renderer& out, std::int32_t offset, TokenRole role, MessagePackType type) {
+  out.Token(offset, offset, role, type);
   out.UnreadToken(offset, role);
   out.PayloadNotRead(offset, offset);
   out.PayloadFailure(offset);
@@ -58,11 +60,17 @@ template <typename Renderer>
   return 0;
 }
 
-// The token from `start` to where the reader now stands.
+// The token of `type` from `start` to where the reader now stands.
+template <typename Renderer>
+[[gnu::always_inline]] inline void Read(Renderer& out, const MessagePackReader& reader, std::int32_t start,
+                                        TokenRole role, MessagePackType type) {
+  if constexpr (HearsTokens<Renderer>) out.Token(start, reader.Offset() - start, role, type);
+}
+// The same, of the type its code names.
 template <typename Renderer>
 [[gnu::always_inline]] inline void Read(Renderer& out, const MessagePackReader& reader, std::int32_t start,
                                         TokenRole role) {
-  if constexpr (HearsTokens<Renderer>) out.Token(start, reader.Offset() - start, role);
+  if constexpr (HearsTokens<Renderer>) Read(out, reader, start, role, reader.TypeAt(start));
 }
 
 }  // namespace TokenReports

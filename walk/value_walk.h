@@ -51,18 +51,18 @@ class ValueWalk {
     switch (reader.PeekType()) {
       case MessagePackType::Integer: {
         const std::int64_t value = reader.ReadInt64();
-        reportToken(reader, start);
+        reportToken(reader, start, MessagePackType::Integer);
         out_.Integer(value);
         return;
       }
       case MessagePackType::Nil:
         reader.Consume(1);
-        reportToken(reader, start);
+        reportToken(reader, start, MessagePackType::Nil);
         out_.Nil();
         return;
       case MessagePackType::Boolean: {
         const bool value = reader.ReadBoolean();
-        reportToken(reader, start);
+        reportToken(reader, start, MessagePackType::Boolean);
         out_.Boolean(value);
         return;
       }
@@ -70,11 +70,11 @@ class ValueWalk {
         // Each width goes on as it is stored; the renderer decides its form.
         if (reader.PeekCode() == 0xcb) {
           const double value = reader.ReadDouble();
-          reportToken(reader, start);
+          reportToken(reader, start, MessagePackType::Float);
           out_.Float64(value);
         } else {
           const float value = reader.ReadSingle();
-          reportToken(reader, start);
+          reportToken(reader, start, MessagePackType::Float);
           out_.Float(value);
         }
         return;
@@ -85,7 +85,7 @@ class ValueWalk {
           reportUnexpected(reader, Context::String);
           return;
         }
-        reportToken(reader, start);
+        reportToken(reader, start, MessagePackType::String);
         out_.String(value);
         return;
       }
@@ -95,7 +95,7 @@ class ValueWalk {
           reportUnexpected(reader, Context::Binary);
           return;
         }
-        reportToken(reader, start);
+        reportToken(reader, start, MessagePackType::Binary);
         out_.Binary(bytes->Span());
         return;
       }
@@ -108,7 +108,7 @@ class ValueWalk {
           return;
         }
         // Its role is to the container around it, so reported before the push.
-        reportToken(reader, start);
+        reportToken(reader, start, isMap ? MessagePackType::Map : MessagePackType::Array);
         // Held before it is printed: memory that runs out leaves no bracket
         // printed that the stack does not know of.
         if (count > 0) open_.Push({count, 0, depth_ + static_cast<std::int32_t>(open_.Depth()), isMap});
@@ -169,9 +169,9 @@ class ValueWalk {
       return false;
     }
     if constexpr (HearsTokens<Renderer>) {
-      out_.Token(
-          start, reader.Offset() - start,
-          {TokenRole::Kind::Key, open_.Innermost().next - 1, static_cast<std::int32_t>(open_.Depth())});
+      out_.Token(start, reader.Offset() - start,
+                 {TokenRole::Kind::Key, open_.Innermost().next - 1, static_cast<std::int32_t>(open_.Depth())},
+                 MessagePackType::String);
     }
     out_.MapKey(level + 1, key, following);
     return true;
@@ -185,8 +185,9 @@ class ValueWalk {
     if (container.isMap) return {TokenRole::Kind::KeyedValue, container.next - 1, depth};
     return {TokenRole::Kind::Element, container.next - 1, depth};
   }
-  [[gnu::always_inline]] void reportToken(const MessagePackReader& reader, std::int32_t start) {
-    if constexpr (HearsTokens<Renderer>) TokenReports::Read(out_, reader, start, roleHere());
+  [[gnu::always_inline]] void reportToken(const MessagePackReader& reader, std::int32_t start,
+                                          MessagePackType type) {
+    if constexpr (HearsTokens<Renderer>) TokenReports::Read(out_, reader, start, roleHere(), type);
   }
 
   Renderer& out_;
