@@ -1,8 +1,6 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -148,7 +146,7 @@ class DumpJson {
             if (token.value == Value::Binary) return;
             if (token.value == Value::String) {
               s.Write('"');
-              s.WriteWindow(window(token.data));
+              s.WriteWindow(TextWindow::Shown(token.data));
               s.Write('"');
             } else {
               writeNumber(s, token);
@@ -293,21 +291,16 @@ class DumpJson {
   // string holds the part of them shown (all of them, for `plainWhole`) as
   // it stands, so that they are checked and copied in one go.
   bool plainShown(Bytes bytes) const {
-    assert(bytes.data() >= frame_.data() && bytes.data() <= frame_.data() + frame_.size());
-    return frame_.data() + frame_.size() - bytes.data() >= static_cast<std::ptrdiff_t>(TextWindow::kReach) &&
-           window(bytes).IsJsonPlain();
+    return TextWindow::Reaches(frame_, bytes) && TextWindow::Shown(bytes).IsJsonPlain();
   }
   bool plainWhole(Bytes bytes) const { return bytes.size() <= kKeyShown && plainShown(bytes); }
-  static TextWindow window(Bytes bytes) {
-    return TextWindow(bytes.data(), std::min(bytes.size(), kKeyShown));
-  }
 
   // The role names the key, cut to its first characters: here a key that
   // plainShown took, in the piece.
   template <typename S>
   [[gnu::always_inline]] static void writePlainKeyedRole(S& s, Bytes key) {
     s.Write("\"value of \\\"");
-    s.WriteWindow(window(key));
+    s.WriteWindow(TextWindow::Shown(key));
     if (key.size() > kKeyShown) s.Write("...");
     s.Write("\\\"\"");
   }

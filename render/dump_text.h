@@ -138,7 +138,7 @@ class DumpText {
   // Two spaces a level up to this depth; deeper lines show the depth.
   static constexpr std::int32_t kIndentLevels = 16;
   static constexpr std::ptrdiff_t kIndentWidth = std::ptrdiff_t{2} * kIndentLevels;
-  static constexpr std::size_t kStringShown = 40;
+  static constexpr std::size_t kStringShown = TextWindow::kMaxLength;
   // Room for the offset, the length, a row of bytes and the deepest
   // indentation; for a whole line of the most its pieces can take.
   static constexpr std::size_t kPrefixRoom = 2 * 11 + 4 + kRowBytes * 3 + 2 + 2 * kIndentLevels + 4;
@@ -182,13 +182,8 @@ class DumpText {
 
   // Whether the frame holds a whole window from these bytes on, so that
   // their shown part is checked and copied in one go.
-  bool inWindow(Bytes bytes) const {
-    assert(bytes.data() >= frame_.data() && bytes.data() <= frame_.data() + frame_.size());
-    return frame_.data() + frame_.size() - bytes.data() >= static_cast<std::ptrdiff_t>(TextWindow::kReach);
-  }
-  static TextWindow window(Bytes bytes) {
-    return TextWindow(bytes.data(), std::min(bytes.size(), kStringShown));
-  }
+  bool inWindow(Bytes bytes) const { return TextWindow::Reaches(frame_, bytes); }
+  static TextWindow window(Bytes bytes) { return TextWindow::Shown(bytes); }
 
   // Whether the sink writes the shown part of these packet bytes (of the
   // frame) as they are, so that a line written in place may hold them.

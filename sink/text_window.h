@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -9,6 +10,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "base/bytes.h"
 
 namespace wirepeek {
 
@@ -25,6 +28,17 @@ class TextWindow {
   // REQUIRES: size <= kMaxLength, and kReach bytes readable at `data`.
   TextWindow(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
     assert(size <= kMaxLength);
+  }
+  // The first kMaxLength bytes of `bytes`, or all of them.
+  // REQUIRES: Reaches(frame, bytes) for the frame that holds them.
+  static TextWindow Shown(Bytes bytes) {
+    return TextWindow(bytes.data(), std::min(bytes.size(), kMaxLength));
+  }
+  // Whether `frame` holds a whole window from the start of `bytes` on.
+  // REQUIRES: `bytes` start inside `frame` or at its end.
+  static bool Reaches(Bytes frame, Bytes bytes) {
+    assert(bytes.data() >= frame.data() && bytes.data() <= frame.data() + frame.size());
+    return frame.data() + frame.size() - bytes.data() >= static_cast<std::ptrdiff_t>(kReach);
   }
 
   // Whether every byte is below 0x80.
